@@ -1,0 +1,270 @@
+#pragma once
+// The main window and the application state it owns.
+
+#include "acn/SACNSender.h"
+#include "output/OutputState.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class QGroupBox;
+class QLabel;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class TAction;
+class TButton;
+class TDropDownList;
+class TLogFile;
+class TRadioButton;
+class TRadioGroup;
+class TSendFrame;
+class TSpinEdit;
+class TThreadTimer;
+class TToolButton;
+class TVSlider;
+class TfmUniverseData;
+
+enum TChaserStatus : uint8_t { csPaused = 0, csRunning = 1 };
+enum TDisplayFormat : uint8_t { dfDecimal = 0, dfHex = 1, dfPercent = 2 };
+
+// Where a window was.
+class TFormPos {
+public:
+    int32_t Top = 0;
+    int32_t Left = 0;
+    int32_t Height = 0;
+    bool Open = false;
+};
+
+class TfmMain : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfmMain(QWidget* Parent = nullptr);
+    ~TfmMain() override;
+
+    // ---- application state --------------------------------------------------
+    QString SettingsPath;     // the settings folder, with a trailing separator
+    QString SettingsFileName; // SettingsPath + "Settings.xml"
+    int32_t Channel = 0;      // the chaser's current step
+    bool AdjustingChaseRate = false;
+    bool AdjustingChaseIntensity = false;
+    bool AdjustingRed = false;
+    bool AdjustingGreen = false;
+    bool AdjustingBlue = false;
+    bool AdjustingIntensity = false;
+    bool AdjustingFaderEdit = false;
+    bool AdjustingFaderSlider = false;
+    TChaserStatus ChaserStatus = csPaused;
+    bool Loading = false;
+    TDMXArray RGBLevels{};
+    TDMXArray ChaserLevels{};
+    TDMXArray FaderLevels{};
+    int32_t StartChannel = 0;
+    int32_t EndChannel = 0;
+    uint8_t ChaseGrouping = 0;
+    bool FrameRepeatEnabled = false;
+    // Read by the repeat timer's thread.
+    std::atomic<int32_t> FrameRepeatDelay{0};
+    TDisplayFormat DisplayFormat = dfDecimal;
+    int32_t FaderStart = 0;
+    int32_t IPHostDigit1 = 0;
+    int32_t IPHostDigit2 = 0;
+    int32_t IPHostDigit3 = 0;
+    int32_t IPHostDigit4 = 0;
+    QString IPHost;
+    int32_t IPPort = 0;
+    std::unique_ptr<TSACNSender> SACNSender;
+
+    // ---- output (src/ui/MainOutput.cpp) ----------------------------------------
+    void UpdateFrame();
+    void ApplySettings();
+    void ApplyOutput();
+    void UpdateActiveCaption();
+    void FrameTimerTimer();
+    void actActiveExecute(QObject* Sender);
+    void cbMulticastClick(QObject* Sender);
+    void cbUnicastClick(QObject* Sender);
+    void IpChanged(QObject* Sender);
+    void edIPSetClick(QObject* Sender);
+    // The frame-sent notice, on the window thread.
+    void FrameSentNotice(uint8_t SequenceNumber, const QString& Error);
+
+    // ---- range coupling (src/ui/RangeCoupling.cpp) -----------------------------
+    void SettingChanged(QObject* Sender);
+    void edStartUniverseChange(QObject* Sender);
+    void edEndUniverseChange(QObject* Sender);
+    void edStartChannelChange(QObject* Sender);
+    void edEndChannelChange(QObject* Sender);
+
+    // ---- level buffers (src/patterns/LevelBuffers.cpp) --------------------------
+    void UpdateWindows();
+    void UpdateFaderLabels();
+    void PageControlChange(QObject* Sender);
+
+    // ---- RGB / Single (src/patterns/RGBPage.cpp) --------------------------------
+    void slRedChange(QObject* Sender);
+    void slGreenChange(QObject* Sender);
+    void slBlueChange(QObject* Sender);
+    void edRedChange(QObject* Sender);
+    void edGreenChange(QObject* Sender);
+    void edBlueChange(QObject* Sender);
+    void btToggleRedClick(QObject* Sender);
+    void btToggleGreenClick(QObject* Sender);
+    void btToggleBlueClick(QObject* Sender);
+    void slIntensityChange(QObject* Sender);
+    void edIntensityChange(QObject* Sender);
+    void btToggleIntensityClick(QObject* Sender);
+
+    // ---- chaser (src/patterns/Chaser.cpp) ---------------------------------------
+    void UpdateChaser();
+    void UpdateChaseActions();
+    void actChaseRunExecute(QObject* Sender);
+    void actChasePauseExecute(QObject* Sender);
+    void actChaseResetExecute(QObject* Sender);
+    void actChaseStepFwdExecute(QObject* Sender);
+    void actChaseStepBackExecute(QObject* Sender);
+    void edChaseGroupingChange(QObject* Sender);
+    void slChaseIntensityChange(QObject* Sender);
+    void edChaseIntensityChange(QObject* Sender);
+    void slChaseDelayChange(QObject* Sender);
+    void edChaseDelayChange(QObject* Sender);
+
+    // ---- faders (src/patterns/Faders.cpp) ---------------------------------------
+    void edFaderChange(QObject* Sender);
+    void slFaderChange(QObject* Sender);
+    void btToggleClick(QObject* Sender);
+    void edFaderStartChange(QObject* Sender);
+    void btAllFadersOnClick(QObject* Sender);
+    void btAllFadersOffClick(QObject* Sender);
+    void UpdateFaderEdits();
+
+    // ---- settings file (src/app/SettingsFile.cpp) -------------------------------
+    void LoadDefaults();
+    void LoadSettings();
+    // Returns false, with the reason in *Error, when the file could not be written.
+    bool SaveSettings(QString* Error = nullptr);
+    void SettingsToControls();
+    void btLoadDefaultsClick(QObject* Sender);
+
+    // ---- channel data and about windows (src/ui) -------------------------------
+    void actUniverseDataExecute(QObject* Sender);
+    void actAboutExecute(QObject* Sender);
+
+    // ---- life cycle (src/app/Lifecycle.cpp) -------------------------------------
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void FormDestroy();
+    void ParseCommandLine();
+
+    // ---- controls (src/ui/MainLayout.cpp) ---------------------------------------
+    QWidget* AdvDockPanel1 = nullptr;
+    QToolBar* AdvToolBar1 = nullptr;
+    TToolButton* btViewChannels = nullptr;
+    TToolButton* btUSBPort = nullptr;
+    TToolButton* AdvToolBarButton3 = nullptr;
+    QTabWidget* PageControl = nullptr;
+    QWidget* tsRGB = nullptr;
+    QWidget* tsChaser = nullptr;
+    QWidget* tsFaders = nullptr;
+
+    TAction* actChaseRun = nullptr;
+    TAction* actChaseReset = nullptr;
+    TAction* actChasePause = nullptr;
+    TAction* actChaseStepFwd = nullptr;
+    TAction* actChaseStepBack = nullptr;
+    TAction* actUniverseData = nullptr;
+    TAction* actAbout = nullptr;
+    TAction* actActive = nullptr;
+
+    // "RGB / Single"
+    QGroupBox* AdvGroupBox1 = nullptr;
+    QGroupBox* AdvGroupBox2 = nullptr;
+    QGroupBox* GroupBox5 = nullptr;
+    QGroupBox* GroupBox6 = nullptr;
+    QGroupBox* GroupBox4 = nullptr;
+    QGroupBox* AdvGroupBox3 = nullptr;
+    TRadioGroup* gbDisplayFormat = nullptr;
+    TButton* btLoadDefaults = nullptr;
+    TSpinEdit* edRed = nullptr;
+    TSpinEdit* edGreen = nullptr;
+    TSpinEdit* edBlue = nullptr;
+    TVSlider* slRed = nullptr;
+    TVSlider* slGreen = nullptr;
+    TVSlider* slBlue = nullptr;
+    TButton* btToggleRed = nullptr;
+    TButton* btToggleGreen = nullptr;
+    TButton* btToggleBlue = nullptr;
+    TSpinEdit* edIntensity = nullptr;
+    TVSlider* slIntensity = nullptr;
+    TButton* btToggleIntensity = nullptr;
+    TSpinEdit* edStartUniverse = nullptr;
+    TSpinEdit* edEndUniverse = nullptr;
+    TSpinEdit* edStartChannel = nullptr;
+    TSpinEdit* edEndChannel = nullptr;
+    TSpinEdit* edFrameDelay = nullptr;
+    TSpinEdit* edStartCode = nullptr;
+    TSpinEdit* edPriority = nullptr;
+    QLabel* laSeqNo = nullptr;
+    TRadioButton* cbMulticast = nullptr;
+    TRadioButton* cbUnicast = nullptr;
+    TSpinEdit* edIPDigit1 = nullptr;
+    TSpinEdit* edIPDigit2 = nullptr;
+    TSpinEdit* edIPDigit3 = nullptr;
+    TSpinEdit* edIPDigit4 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    TSpinEdit* edIPPort = nullptr;
+    TButton* edIPSet = nullptr;
+
+    // "Chaser"
+    TSpinEdit* edChaseIntensity = nullptr;
+    TSpinEdit* edChaseDelay = nullptr;
+    TVSlider* slChaseIntensity = nullptr;
+    TVSlider* slChaseDelay = nullptr;
+    TButton* btChaseStart = nullptr;
+    TButton* btChaseStop = nullptr;
+    TButton* btChasePause = nullptr;
+    TButton* btChaseStep = nullptr;
+    TButton* BitBtn1 = nullptr;
+    TDropDownList* edChaseGrouping = nullptr;
+    QLabel* laChaseChannel = nullptr;
+
+    // "Faders": edFader[k - 1] is edFader<k>, and so on; each carries tag k.
+    TSpinEdit* edFaderStart = nullptr;
+    TButton* btAllFadersOn = nullptr;
+    TButton* btAllFadersOff = nullptr;
+    std::array<TSpinEdit*, 12> edFader{};
+    std::array<TVSlider*, 12> slFader{};
+    std::array<TButton*, 12> btToggle{};
+
+    // Non-visual components.
+    std::unique_ptr<TLogFile> DebugLogFile;
+    QTimer* ChaseTimer = nullptr;
+    std::unique_ptr<TThreadTimer> FrameTimer;
+
+protected:
+    void showEvent(QShowEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
+
+private:
+    void CreateControls();
+    bool fShown = false;
+    bool fClosed = false;
+    bool fDestroyed = false;
+};
+
+// Module-level state of the main window.
+extern TfmMain* fmMain;
+extern TfmUniverseData* fmUniverseData;
+extern TFormPos* MainFormPos;
+extern TFormPos* UniverseDataFormPos;
+extern bool DebugMode;
+extern TSendFrame* SendFrameThread;

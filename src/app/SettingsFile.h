@@ -1,0 +1,2 @@
+#pragma once
+// STUB: XML access functions of the settings file.

@@ -1,0 +1,21 @@
+#pragma once
+// Small rules of the output side, kept apart from any window.
+
+#include <cstdint>
+#include <string>
+
+// The multicast group of a universe: 239.255.(u div 256).(u mod 256).
+std::string MulticastHost(int32_t Universe);
+
+// The dotted host text of four octets: decimal, no leading zeros, joined by ".".
+std::string DottedHost(int32_t d1, int32_t d2, int32_t d3, int32_t d4);
+
+// Whether the endpoint must be re-targeted: an exact comparison of the texts
+// and of the port.
+bool RetargetNeeded(const std::string& EndpointHost, uint16_t EndpointPort,
+                    const std::string& Host, int32_t Port);
+
+// Whether "Set" is enabled: the port edit differs from the endpoint's port, or,
+// in unicast, the digit edits' text differs from the endpoint's host.
+bool IpSetEnabled(int32_t PortEdit, uint16_t EndpointPort, const std::string& DigitsText,
+                  const std::string& EndpointHost, bool UnicastChecked);

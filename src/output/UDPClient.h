@@ -1,0 +1,48 @@
+#pragma once
+// The one UDP endpoint through which every datagram leaves. Host and Port read
+// back exactly what was last set; Active opens a socket bound to any local
+// address and an ephemeral port. Multicast loopback stays on so a receiver on
+// this machine sees multicast frames.
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+class TUDPClient {
+public:
+    TUDPClient();
+    virtual ~TUDPClient();
+    TUDPClient(const TUDPClient&) = delete;
+    TUDPClient& operator=(const TUDPClient&) = delete;
+
+    std::string Host() const;
+    void SetHost(const std::string& Value);
+    uint16_t Port() const;
+    void SetPort(uint16_t Value);
+
+    bool Active() const;
+    // Opens or closes the socket. Returns false, with the system's error text
+    // in LastError(), when the socket cannot be opened.
+    bool SetActive(bool Value);
+
+    // Sends one datagram to the current host and port. Returns false and sets
+    // *error to the system's error text when the datagram cannot be sent.
+    virtual bool SendBuffer(const uint8_t* Data, std::size_t Size, std::string* Error = nullptr);
+
+    std::string LastError() const;
+
+    // Re-targeting and sending must never overlap: the transmission thread holds
+    // this across "set the group host, then send", the window thread across a
+    // re-target. Every operation above also takes it.
+    std::unique_lock<std::recursive_mutex> Lock() {
+        return std::unique_lock<std::recursive_mutex>(fLock);
+    }
+
+private:
+    mutable std::recursive_mutex fLock;
+    std::string fHost;
+    uint16_t fPort = 0;
+    std::intptr_t fSocket = -1;
+    std::string fLastError;
+};

@@ -1,0 +1,2 @@
+#pragma once
+// STUB: pattern rules.

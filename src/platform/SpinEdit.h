@@ -1,0 +1,64 @@
+#pragma once
+// A numeric spin edit with a caption label above or to its left.
+// Setting the value from the program clamps it into range and raises
+// OnChange at once, inside the call, only when the shown value changes.
+// With typed entry, every keystroke that makes a whole number within range
+// raises OnChange at once; a typed number outside the range is clamped when
+// the edit loses the focus, so no value outside the range reaches a handler.
+// Without typed entry the text cannot be edited; only the arrows, the arrow
+// keys and the page keys change it.
+
+#include <QColor>
+#include <QWidget>
+
+class QLabel;
+class QSpinBox;
+
+class TSpinEdit : public QWidget {
+    Q_OBJECT
+public:
+    enum class TLabelPosition { Above, Left, None };
+
+    TSpinEdit(QWidget* Parent, const QString& Name, int Min, int Max, int Value, int Step,
+              int PageStep, bool TypedEntry, const QString& Caption = QString(),
+              TLabelPosition LabelPosition = TLabelPosition::Above);
+
+    int Value() const;
+    void SetValue(int Value);
+    int Min() const;
+    int Max() const;
+    int Step() const;
+    int PageStep() const;
+    bool TypedEntry() const;
+    QString Text() const;
+
+    QString Caption() const;
+    void SetCaption(const QString& Caption);
+    void SetCaptionBold(bool Bold);
+    QLabel* CaptionLabel() const;
+    // The inner editor, for the focus chain and for tests that type into it.
+    QSpinBox* Editor() const;
+
+    // The edit's background; an invalid colour restores the ordinary one.
+    void SetEditColor(const QColor& Color);
+    QColor EditColor() const;
+
+    int Tag() const { return fTag; }
+    void SetTag(int Tag) { fTag = Tag; }
+
+    // Places the edit box itself (without its caption) at x, y with w x h; the
+    // caption goes above or to the left of it.
+    void PlaceEdit(int X, int Y, int W, int H, int CaptionWidth = 0);
+
+signals:
+    void OnChange(QObject* Sender);
+
+private:
+    QLabel* fLabel = nullptr;
+    QSpinBox* fSpin = nullptr;
+    TLabelPosition fLabelPosition;
+    bool fTypedEntry;
+    QColor fEditColor;
+    int fTag = 0;
+    int fLastValue;
+};

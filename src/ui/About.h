@@ -1,0 +1,24 @@
+#pragma once
+// The about box: the program's name and version, shown modally.
+
+#include <QDialog>
+
+class QLabel;
+class TButton;
+
+class TfmAbout : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfmAbout(QWidget* Parent = nullptr);
+    void FormShow();
+
+    QLabel* RTFLabel1 = nullptr;
+    QLabel* laProgramName = nullptr;
+    QLabel* laProgramVersion = nullptr;
+    TButton* btOK = nullptr;
+
+protected:
+    void showEvent(QShowEvent* Event) override;
+};
+
+extern TfmAbout* fmAbout;
