@@ -1,0 +1,1 @@
+# Tests of the output settings and the range coupling
