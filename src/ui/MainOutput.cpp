@@ -11,4 +11,3 @@ void TfmMain::cbMulticastClick(QObject* Sender) {}
 void TfmMain::cbUnicastClick(QObject* Sender) {}
 void TfmMain::IpChanged(QObject* Sender) {}
 void TfmMain::edIPSetClick(QObject* Sender) {}
-void TfmMain::FrameSentNotice(uint8_t SequenceNumber, const QString& Error) {}
