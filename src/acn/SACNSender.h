@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 // Component identifier of the source (16 bytes).
@@ -41,7 +42,9 @@ struct TNet32 {
         b[2] = uint8_t(v >> 8);
         b[3] = uint8_t(v);
     }
-    uint32_t Get() const { return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]; }
+    uint32_t Get() const {
+        return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+    }
 };
 
 // The E1.31 data packet with a start code and all 512 slots, field for field.
@@ -74,6 +77,59 @@ struct TSACNPacket {
 
 constexpr std::size_t SACNPacketSize = 638;
 
+// Byte offsets of the fields in the datagram. The record must match them
+// exactly: receivers parse by offset, so any padding would corrupt every packet.
+namespace SACNOffset {
+constexpr std::size_t PreambleSize = 0;
+constexpr std::size_t PostambleSize = 2;
+constexpr std::size_t Identifier = 4;
+constexpr std::size_t RLPFlags = 16;
+constexpr std::size_t Vector = 18;
+constexpr std::size_t CID = 22;
+constexpr std::size_t FLFlags = 38;
+constexpr std::size_t FLVector = 40;
+constexpr std::size_t UTFSourceName = 44;
+constexpr std::size_t Priority = 108;
+constexpr std::size_t Reserved = 109;
+constexpr std::size_t SequenceNumber = 111;
+constexpr std::size_t Options = 112;
+constexpr std::size_t Universe = 113;
+constexpr std::size_t DMPFlags = 115;
+constexpr std::size_t DMPVector = 117;
+constexpr std::size_t DMPAddrType = 118;
+constexpr std::size_t DMPFirstPropAddr = 119;
+constexpr std::size_t AddressIncrement = 121;
+constexpr std::size_t DMXLength = 123;
+constexpr std::size_t DMX = 125;
+} // namespace SACNOffset
+
+static_assert(sizeof(TSACNPacket) == SACNPacketSize, "TSACNPacket must have no padding");
+static_assert(alignof(TSACNPacket) == 1, "TSACNPacket must be byte-aligned");
+static_assert(std::is_standard_layout_v<TSACNPacket> && std::is_trivially_copyable_v<TSACNPacket>,
+              "TSACNPacket's bytes are the datagram's bytes");
+static_assert(offsetof(TSACNPacket, PreambleSize) == SACNOffset::PreambleSize);
+static_assert(offsetof(TSACNPacket, PostambleSize) == SACNOffset::PostambleSize);
+static_assert(offsetof(TSACNPacket, Identifier) == SACNOffset::Identifier);
+static_assert(offsetof(TSACNPacket, RLPFlags) == SACNOffset::RLPFlags);
+static_assert(offsetof(TSACNPacket, Vector) == SACNOffset::Vector);
+static_assert(offsetof(TSACNPacket, CID) == SACNOffset::CID);
+static_assert(offsetof(TSACNPacket, FLFlags) == SACNOffset::FLFlags);
+static_assert(offsetof(TSACNPacket, FLVector) == SACNOffset::FLVector);
+static_assert(offsetof(TSACNPacket, UTFSourceName) == SACNOffset::UTFSourceName);
+static_assert(offsetof(TSACNPacket, Priority) == SACNOffset::Priority);
+static_assert(offsetof(TSACNPacket, Reserved) == SACNOffset::Reserved);
+static_assert(offsetof(TSACNPacket, SequenceNumber) == SACNOffset::SequenceNumber);
+static_assert(offsetof(TSACNPacket, Options) == SACNOffset::Options);
+static_assert(offsetof(TSACNPacket, Universe) == SACNOffset::Universe);
+static_assert(offsetof(TSACNPacket, DMPFlags) == SACNOffset::DMPFlags);
+static_assert(offsetof(TSACNPacket, DMPVector) == SACNOffset::DMPVector);
+static_assert(offsetof(TSACNPacket, DMPAddrType) == SACNOffset::DMPAddrType);
+static_assert(offsetof(TSACNPacket, DMPFirstPropAddr) == SACNOffset::DMPFirstPropAddr);
+static_assert(offsetof(TSACNPacket, AddressIncrement) == SACNOffset::AddressIncrement);
+static_assert(offsetof(TSACNPacket, DMXLength) == SACNOffset::DMXLength);
+static_assert(offsetof(TSACNPacket, DMX) == SACNOffset::DMX);
+static_assert(SACNOffset::DMX + sizeof(TDMXArray) == SACNPacketSize);
+
 class TSACNSender {
 public:
     TSACNSender();
@@ -82,8 +138,14 @@ public:
     TSACNSender& operator=(const TSACNSender&) = delete;
 
     TACNCID CID() const { return fCID; }
+    // The name goes into the 64-byte source name field with a terminating
+    // zero: a longer name is cut to 63 bytes when set. Both take LockLevels()
+    // themselves.
     std::string Name() const;
     void SetName(const std::string& Value);
+    // Start code, universe and priority are single atomic values: they may be
+    // set with or without LockLevels() held. A new start code reaches
+    // fLevels[0] only with the next build.
     uint8_t StartCode() const;
     void SetStartCode(uint8_t Value);
     uint16_t Universe() const;
@@ -95,14 +157,18 @@ public:
     std::vector<uint8_t> Data();
     TSACNPacket MakeSACNPacket();
 
+    // Bulk setters of slots 1..512; fLevels[0] is left alone. They take
+    // LockLevels() themselves, so do not call them with it held.
+    // SetBlockOfSlots relies on 1 <= FirstChannel and LastChannel <= 512 and
+    // changes nothing when LastChannel < FirstChannel.
     void SetAllSlots(uint8_t Value);
     void SetBlockOfSlots(uint8_t Value, int32_t FirstChannel, int32_t LastChannel);
 
-    // The window thread writes fLevels[1..512], the start code and the
-    // priority while the transmission thread builds packets: writers hold this
-    // lock while they write, and every build holds it, so no packet is built
-    // from a half-written change. Slot 0 is written by each build, so readers
-    // of fLevels[0] take the lock as well.
+    // The window thread writes fLevels[1..512] while the transmission thread
+    // builds packets: writers hold this lock while they write, and every build
+    // holds it, so no packet is built from a half-written change. Slot 0 is
+    // written by each build, so readers of fLevels[0] take the lock as well.
+    // Do not call Data(), MakeSACNPacket(), Name() or SetName() with it held.
     std::unique_lock<std::mutex> LockLevels() { return std::unique_lock<std::mutex>(fLock); }
 
     TDMXArray fLevels{};
@@ -114,8 +180,8 @@ private:
 
     mutable std::mutex fLock;
     TACNCID fCID{};
-    uint8_t fPriority = 100;
-    uint8_t fStartCode = 0;
+    std::atomic<uint8_t> fPriority{100};
+    std::atomic<uint8_t> fStartCode{0};
     std::atomic<uint16_t> fUniverse{1};
     std::string fName = "Quillomar ACN Test Sender";
 };

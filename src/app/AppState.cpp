@@ -1,4 +1,6 @@
 #include "app/MainForm.h"
+#include "platform/LogFile.h"
+#include "platform/ThreadTimer.h"
 
 #include <QCloseEvent>
 #include <QShowEvent>

@@ -1,10 +1,10 @@
-// First version (lead): the order of start-up and shutdown. To be refined by
-// the settings/lifecycle work (settings folder per platform, debug log,
-// placement over the real screens, signals).
+#include "app/Lifecycle.h"
 #include "app/MainForm.h"
 #include "output/OutputRules.h"
 #include "output/SendFrame.h"
 #include "output/UDPClient.h"
+#include "platform/Actions.h"
+#include "platform/Choices.h"
 #include "platform/LogFile.h"
 #include "platform/ThreadTimer.h"
 #include "platform/VersionInfo.h"
@@ -18,11 +18,37 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+bool HasDebugSwitch(const QStringList& Arguments) {
+    for (qsizetype i = 1; i < Arguments.size(); ++i)
+        if (Arguments[i].contains(QLatin1String("-debug"), Qt::CaseSensitive))
+            return true;
+    return false;
+}
+
+QString SettingsFolder() {
+    QString Root;
+#ifdef Q_OS_WIN
+    // The roaming application-data folder, as on the desktop the program came from.
+    Root = QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA"));
+#endif
+    if (Root.isEmpty())
+        Root = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    while (Root.endsWith(QLatin1Char('/')))
+        Root.chop(1);
+    return Root + QLatin1Char('/') + TVersionInfo::CompanyName() + QLatin1Char('/') + TVersionInfo::ProductName() +
+           QLatin1Char('/');
+}
+
+bool OverlapsAnyScreen(const QRect& Frame, const QList<QRect>& Screens) {
+    for (const QRect& Screen : Screens)
+        if (Screen.intersects(Frame))
+            return true;
+    return false;
+}
+
 void TfmMain::ParseCommandLine() {
-    const QStringList Arguments = QCoreApplication::arguments();
-    for (int i = 1; i < Arguments.size(); ++i)
-        if (Arguments[i].contains(QStringLiteral("-debug")))
-            DebugMode = true;
+    if (HasDebugSwitch(QCoreApplication::arguments()))
+        DebugMode = true;
 }
 
 void TfmMain::FormCreate() {
@@ -33,9 +59,8 @@ void TfmMain::FormCreate() {
     SACNSender = std::make_unique<TSACNSender>();
     UDPClient = new TUDPClient;
 
-    SettingsPath = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                   QLatin1Char('/') + TVersionInfo::CompanyName() + QLatin1Char('/') +
-                   TVersionInfo::ProductName() + QLatin1Char('/');
+    SettingsPath = SettingsFolder();
+    // Should this fail, the defaults hold and the save at close reports it.
     QDir().mkpath(SettingsPath);
     SettingsFileName = SettingsPath + QStringLiteral("Settings.xml");
     DebugLogFile->SetFileName(SettingsPath + QStringLiteral("debug.log"));
@@ -43,23 +68,33 @@ void TfmMain::FormCreate() {
     DebugLogFile->SetAutoSave(true);
 
     LoadDefaults();
-    LoadSettings();
+    // An unreadable file is reported and start-up goes on with the defaults.
+    if (QString Error; !LoadSettings(&Error))
+        QMessageBox::warning(this, QStringLiteral("Lumora"), Error);
     edChaseGrouping->SetItemIndex(ChaseGrouping);
 
     IPHost = QString::fromStdString(DottedHost(IPHostDigit1, IPHostDigit2, IPHostDigit3, IPHostDigit4));
     UDPClient->SetPort(uint16_t(IPPort));
     UDPClient->SetHost(IPHost.toStdString());
-    UDPClient->SetActive(true);
+    if (!UDPClient->SetActive(true))
+        QMessageBox::warning(this, QStringLiteral("Lumora"),
+                             QStringLiteral("The network output could not be opened: %1\n\n"
+                                            "Lumora goes on, but no frames can be sent.")
+                                 .arg(QString::fromStdString(UDPClient->LastError())));
 
     move(MainFormPos->Left, MainFormPos->Top);
+    QList<QRect> Screens;
+    for (const QScreen* Screen : QGuiApplication::screens())
+        Screens << Screen->geometry();
+    if (!OverlapsAnyScreen(frameGeometry(), Screens)) {
+        const QScreen* Primary = QGuiApplication::primaryScreen();
+        move(Primary ? Primary->geometry().topLeft() : QPoint(0, 0));
+    }
 
-    SendFrameThread = new TSendFrame(*SACNSender, *UDPClient,
-                                     [this](uint8_t Seq, const std::string& Error) {
-                                         const QString Text = QString::fromStdString(Error);
-                                         QMetaObject::invokeMethod(
-                                             this, [this, Seq, Text] { FrameSentNotice(Seq, Text); },
-                                             Qt::QueuedConnection);
-                                     });
+    SendFrameThread = new TSendFrame(*SACNSender, *UDPClient, [this](uint8_t Seq, const std::string& Error) {
+        const QString Text = QString::fromStdString(Error);
+        QMetaObject::invokeMethod(this, [this, Seq, Text] { FrameSentNotice(Seq, Text); }, Qt::QueuedConnection);
+    });
     ChaserStatus = csPaused;
 }
 
@@ -69,6 +104,8 @@ void TfmMain::FormShow() {
     UpdateChaseActions();
     UpdateActiveCaption();
     fmUniverseData->move(UniverseDataFormPos->Left, UniverseDataFormPos->Top);
+    // The height is the window's own (client) height: the frame of a window not
+    // yet shown is unknown, and a height taken with it would grow every run.
     fmUniverseData->resize(fmUniverseData->width(), UniverseDataFormPos->Height);
     if (UniverseDataFormPos->Open) {
         actUniverseData->SetChecked(true);
@@ -79,18 +116,17 @@ void TfmMain::FormShow() {
 
 void TfmMain::FormClose() {
     ChaseTimer->stop();
+    // Stops the thread and waits for its end: no frame goes out after this.
     delete SendFrameThread;
     SendFrameThread = nullptr;
-    if (UDPClient)
-        UDPClient->SetActive(false);
+    UDPClient->SetActive(false);
     MainFormPos->Top = y();
     MainFormPos->Left = x();
     UniverseDataFormPos->Top = fmUniverseData->y();
     UniverseDataFormPos->Left = fmUniverseData->x();
-    UniverseDataFormPos->Height = fmUniverseData->frameGeometry().height();
+    UniverseDataFormPos->Height = fmUniverseData->height();
     UniverseDataFormPos->Open = fmUniverseData->isVisible();
-    QString Error;
-    if (!SaveSettings(&Error))
+    if (QString Error; !SaveSettings(&Error))
         QMessageBox::critical(this, QStringLiteral("Lumora"), Error);
 }
 

@@ -146,7 +146,9 @@ public:
 
     // ---- settings file (src/app/SettingsFile.cpp) -------------------------------
     void LoadDefaults();
-    void LoadSettings();
+    // Returns false, with the reason in *Error, when the file is there but
+    // cannot be read as XML; nothing has been read then.
+    bool LoadSettings(QString* Error = nullptr);
     // Returns false, with the reason in *Error, when the file could not be written.
     bool SaveSettings(QString* Error = nullptr);
     void SettingsToControls();

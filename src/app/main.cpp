@@ -1,4 +1,5 @@
 #include "app/MainForm.h"
+#include "app/Signals.h"
 #include "ui/About.h"
 
 #include <QApplication>
@@ -6,14 +7,21 @@
 int main(int argc, char* argv[]) {
     QApplication Application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumora"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Lumora"));
+    // Lets the desktop match the window to the installed entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("lumora"));
+    // From here a session's end or Ctrl+C closes the window, which saves.
+    TQuitSignals QuitSignals;
 
+    // Creating the window runs FormCreate; the first show runs FormShow.
     auto* Main = new TfmMain;
-    Main->setAttribute(Qt::WA_DeleteOnClose, false);
     Main->show();
     fmAbout = new TfmAbout(Main);
+    QuitSignals.SetWindow(Main);
 
-    const int Result = Application.exec();
-    delete Main; // runs FormDestroy
+    int Result = 0;
+    if (QuitSignals.Received() == 0)
+        Result = QApplication::exec();
+    delete Main; // runs FormDestroy; the about window goes with it
+    fmAbout = nullptr;
     return Result;
 }

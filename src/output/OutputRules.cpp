@@ -1,1 +1,21 @@
 #include "output/OutputRules.h"
+
+std::string MulticastHost(int32_t Universe) {
+    return "239.255." + std::to_string(Universe / 256) + "." + std::to_string(Universe % 256);
+}
+
+std::string DottedHost(int32_t d1, int32_t d2, int32_t d3, int32_t d4) {
+    return std::to_string(d1) + "." + std::to_string(d2) + "." + std::to_string(d3) + "." +
+           std::to_string(d4);
+}
+
+bool RetargetNeeded(const std::string& EndpointHost, uint16_t EndpointPort, const std::string& Host,
+                    int32_t Port) {
+    // The endpoint keeps the low 16 bits of the port.
+    return EndpointPort != uint16_t(Port & 0xFFFF) || EndpointHost != Host;
+}
+
+bool IpSetEnabled(int32_t PortEdit, uint16_t EndpointPort, const std::string& DigitsText,
+                  const std::string& EndpointHost, bool UnicastChecked) {
+    return PortEdit != int32_t(EndpointPort) || (UnicastChecked && DigitsText != EndpointHost);
+}

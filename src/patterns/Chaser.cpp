@@ -1,15 +1,121 @@
-// STUB: to be written.
 #include "app/MainForm.h"
+#include "patterns/PatternRules.h"
+#include "platform/Actions.h"
+#include "platform/Choices.h"
+#include "platform/SpinEdit.h"
+#include "platform/VSlider.h"
 
-void TfmMain::UpdateChaser() {}
-void TfmMain::UpdateChaseActions() {}
-void TfmMain::actChaseRunExecute(QObject* Sender) {}
-void TfmMain::actChasePauseExecute(QObject* Sender) {}
-void TfmMain::actChaseResetExecute(QObject* Sender) {}
-void TfmMain::actChaseStepFwdExecute(QObject* Sender) {}
-void TfmMain::actChaseStepBackExecute(QObject* Sender) {}
-void TfmMain::edChaseGroupingChange(QObject* Sender) {}
-void TfmMain::slChaseIntensityChange(QObject* Sender) {}
-void TfmMain::edChaseIntensityChange(QObject* Sender) {}
-void TfmMain::slChaseDelayChange(QObject* Sender) {}
-void TfmMain::edChaseDelayChange(QObject* Sender) {}
+#include <QLabel>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace {
+
+constexpr int ChaserPage = 1;
+// The delay slider counts in steps of 10 ms.
+constexpr int DelayUnitMs = 10;
+
+} // namespace
+
+void TfmMain::UpdateChaser() {
+    laChaseChannel->setText(QString::fromStdString(ChaseChannelCaption(Channel)));
+    // Setting an interval restarts a pending tick: only a new delay may do that.
+    const int Interval = slChaseDelay->Position() * DelayUnitMs;
+    if (ChaseTimer->interval() != Interval)
+        ChaseTimer->setInterval(Interval);
+    FillSlots(ChaserLevels, 0);
+    SetChannels(ChaserLevels, ChaseStepChannels(ChaseGrouping, Channel, StartChannel, EndChannel),
+                uint8_t(slChaseIntensity->Position()));
+    {
+        auto Lock = SACNSender->LockLevels();
+        CopySlots(ChaserLevels, SACNSender->fLevels);
+    }
+    UpdateWindows();
+    UpdateFrame();
+}
+
+void TfmMain::UpdateChaseActions() {
+    const bool Paused = ChaserStatus == csPaused;
+    actChaseRun->SetEnabled(Paused);
+    actChasePause->SetEnabled(!Paused);
+    actChaseStepFwd->SetEnabled(Paused);
+    actChaseStepBack->SetEnabled(Paused);
+    actChaseReset->SetEnabled(true);
+}
+
+void TfmMain::actChaseRunExecute(QObject* /*Sender*/) {
+    Channel = RunStartStep(Channel, StartChannel);
+    UpdateChaser();
+    ChaseTimer->start();
+    ChaserStatus = csRunning;
+    UpdateChaseActions();
+}
+
+void TfmMain::actChasePauseExecute(QObject* /*Sender*/) {
+    ChaseTimer->stop();
+    ChaserStatus = csPaused;
+    UpdateChaseActions();
+}
+
+void TfmMain::actChaseResetExecute(QObject* /*Sender*/) {
+    Channel = ResetStep(ChaseGrouping, StartChannel);
+    UpdateChaser();
+    // The next tick comes one full delay after the reset.
+    if (ChaseTimer->isActive()) {
+        ChaseTimer->stop();
+        ChaseTimer->start();
+    }
+}
+
+void TfmMain::actChaseStepFwdExecute(QObject* /*Sender*/) {
+    // The timer keeps ticking while another page is shown: the chase stands still.
+    if (PageControl->currentIndex() != ChaserPage)
+        return;
+    Channel = NextChaseStep(ChaseGrouping, Channel, StartChannel, EndChannel);
+    UpdateChaser();
+}
+
+void TfmMain::actChaseStepBackExecute(QObject* /*Sender*/) {
+    Channel = PreviousChaseStep(ChaseGrouping, Channel, StartChannel, EndChannel);
+    UpdateChaser();
+}
+
+void TfmMain::edChaseGroupingChange(QObject* /*Sender*/) {
+    const int Index = edChaseGrouping->ItemIndex();
+    ChaseGrouping = uint8_t(Index < 0 ? 0 : Index);
+    UpdateChaser();
+}
+
+void TfmMain::slChaseIntensityChange(QObject* /*Sender*/) {
+    if (!AdjustingChaseIntensity) {
+        AdjustingChaseIntensity = true;
+        edChaseIntensity->SetValue(slChaseIntensity->Position());
+        AdjustingChaseIntensity = false;
+    }
+    if (PageControl->currentIndex() == ChaserPage)
+        UpdateChaser();
+}
+
+void TfmMain::edChaseIntensityChange(QObject* /*Sender*/) {
+    if (AdjustingChaseIntensity)
+        return;
+    AdjustingChaseIntensity = true;
+    slChaseIntensity->SetPosition(edChaseIntensity->Value());
+    AdjustingChaseIntensity = false;
+}
+
+void TfmMain::slChaseDelayChange(QObject* /*Sender*/) {
+    if (AdjustingChaseRate)
+        return;
+    AdjustingChaseRate = true;
+    edChaseDelay->SetValue(slChaseDelay->Position() * DelayUnitMs);
+    AdjustingChaseRate = false;
+}
+
+void TfmMain::edChaseDelayChange(QObject* /*Sender*/) {
+    if (AdjustingChaseRate)
+        return;
+    AdjustingChaseRate = true;
+    slChaseDelay->SetPosition(edChaseDelay->Value() / DelayUnitMs);
+    AdjustingChaseRate = false;
+}

@@ -1,6 +1,41 @@
-// STUB: to be written.
 #include "app/MainForm.h"
+#include "patterns/PatternRules.h"
+#include "platform/SpinEdit.h"
+#include "ui/UniverseData.h"
 
-void TfmMain::UpdateWindows() {}
-void TfmMain::UpdateFaderLabels() {}
-void TfmMain::PageControlChange(QObject* Sender) {}
+#include <QTabWidget>
+
+void TfmMain::UpdateWindows() {
+    UpdateFaderLabels();
+    if (fmUniverseData && fmUniverseData->isVisible())
+        fmUniverseData->UpdateGrid();
+}
+
+void TfmMain::UpdateFaderLabels() {
+    for (int k = 1; k <= int(edFader.size()); ++k)
+        if (edFader[k - 1])
+            edFader[k - 1]->SetCaption(QString::number(FaderChannel(FaderStart, k)));
+}
+
+void TfmMain::PageControlChange(QObject* /*Sender*/) {
+    const TDMXArray* Page = nullptr;
+    switch (PageControl->currentIndex()) {
+    case 0:
+        Page = &RGBLevels;
+        break;
+    case 1:
+        Page = &ChaserLevels;
+        break;
+    case 2:
+        Page = &FaderLevels;
+        break;
+    default:
+        break;
+    }
+    if (Page) {
+        auto Lock = SACNSender->LockLevels();
+        CopySlots(*Page, SACNSender->fLevels);
+    }
+    UpdateWindows();
+    UpdateFrame();
+}

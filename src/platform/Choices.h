@@ -28,6 +28,7 @@ signals:
 private:
     QButtonGroup* fGroup;
     QList<QRadioButton*> fItems;
+    bool fSetting = false; // the program is changing ItemIndex
 };
 
 // A radio button; buttons with the same parent form one exclusive group.

@@ -4,6 +4,18 @@
 
 #include <QIcon>
 
-enum class TIconRole { Run, Reset, Pause, StepForward, StepBack, ViewChannels, About, Open, Set, Defaults, OK };
+enum class TIconRole {
+    Run,
+    Reset,
+    Pause,
+    StepForward,
+    StepBack,
+    ViewChannels,
+    About,
+    Open,
+    Set,
+    Defaults,
+    OK
+};
 
 QIcon RoleIcon(TIconRole Role);

@@ -1,10 +1,12 @@
 #pragma once
 // The debug log: while active, the program's and Qt's log messages go to a
 // file, at most SizeLimit entries (the oldest are dropped). Saved to the file
-// automatically after every entry.
+// automatically after every entry. Safe to use from any thread.
 
+#include <QMutex>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 class TLogFile {
 public:
@@ -14,17 +16,31 @@ public:
     TLogFile& operator=(const TLogFile&) = delete;
 
     void SetFileName(const QString& FileName);
-    QString FileName() const { return fFileName; }
+    QString FileName() const;
     // Active installs the message handler that records Qt's log messages.
     void SetActive(bool Active);
     bool Active() const { return fActive; }
-    void SetAutoSave(bool AutoSave) { fAutoSave = AutoSave; }
+    void SetAutoSave(bool AutoSave);
     int SizeLimit() const { return fSizeLimit; }
     int Count() const;
     void Add(const QString& Entry);
 
+    // The entries, oldest first.
+    QStringList Entries() const;
+
 private:
-    void Save();
+    static void MessageHandler(QtMsgType Type, const QMessageLogContext& Context,
+                               const QString& Message);
+    void SaveLocked();
+
+    // Qt has one message handler per process and calls it as a plain function,
+    // so the log that receives the messages is found here. Only one log can be
+    // active at a time; activating another one deactivates this one first.
+    static TLogFile* fActiveLog;
+    static QtMessageHandler fPreviousHandler;
+    static QMutex fActiveMutex; // guards the two above against logging threads
+
+    mutable QMutex fMutex; // guards the entries, the file name and the file
     QString fFileName;
     bool fActive = false;
     bool fAutoSave = false;

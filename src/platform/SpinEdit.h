@@ -9,6 +9,7 @@
 // keys and the page keys change it.
 
 #include <QColor>
+#include <QRect>
 #include <QWidget>
 
 class QLabel;
@@ -47,7 +48,8 @@ public:
     void SetTag(int Tag) { fTag = Tag; }
 
     // Places the edit box itself (without its caption) at x, y with w x h; the
-    // caption goes above or to the left of it.
+    // caption goes above or to the left of it (CaptionWidth wide; 0 = as the
+    // text needs). The widget covers both. A later caption change keeps it.
     void PlaceEdit(int X, int Y, int W, int H, int CaptionWidth = 0);
 
 signals:
@@ -61,4 +63,6 @@ private:
     QColor fEditColor;
     int fTag = 0;
     int fLastValue;
+    QRect fEditRect; // the edit box in the parent, as last placed
+    int fCaptionWidth = 0;
 };

@@ -6,9 +6,8 @@
 // does not drift. Stop (from another thread) and destruction wait for a tick
 // in progress, so no tick runs after they return.
 
-#include <condition_variable>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <thread>
 
 class TThreadTimer {
@@ -18,24 +17,22 @@ public:
     TThreadTimer(const TThreadTimer&) = delete;
     TThreadTimer& operator=(const TThreadTimer&) = delete;
 
+    // Starting a running timer changes nothing. Inside a tick, Start and Stop
+    // give way to a Start or Stop made by another thread during that tick.
     void Start();
     void Stop();
     bool Enabled() const;
     void SetEnabled(bool Value);
     int Interval() const;
+    // Below 1 ms counts as 1 ms. A running timer keeps its phase: the next
+    // tick comes one new interval after the previous one (at once when that
+    // moment has passed).
     void SetInterval(int Ms);
 
 private:
-    void Run();
-
-    std::function<void()> fOnTimer;
-    mutable std::mutex fMutex;
-    std::condition_variable fWake;
-    std::condition_variable fIdle;
-    int fInterval;
-    bool fEnabled = false;
-    bool fQuit = false;
-    bool fInTick = false;
-    unsigned fGeneration = 0; // bumped by every start/stop/interval change
+    struct TState;
+    // Shared with the timer thread, so a timer destroyed from inside its own
+    // tick lets the thread end without touching freed memory.
+    std::shared_ptr<TState> fState;
     std::thread fThread;
 };

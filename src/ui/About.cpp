@@ -1,4 +1,97 @@
-// STUB: to be written.
-#include "app/MainForm.h"
+#include "ui/About.h"
 
-void TfmMain::actAboutExecute(QObject* Sender) {}
+#include "app/MainForm.h"
+#include "platform/Actions.h"
+#include "platform/Icons.h"
+#include "platform/VersionInfo.h"
+#include "ui/Fonts.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QShowEvent>
+
+TfmAbout* fmAbout = nullptr;
+
+TfmAbout::TfmAbout(QWidget* Parent)
+    : QDialog(Parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::CustomizeWindowHint) {
+    setObjectName(QStringLiteral("fmAbout"));
+    setWindowTitle(QStringLiteral("About"));
+    setModal(true);
+    QFont WindowFont = QApplication::font();
+    WindowFont.setPointSize(8);
+    setFont(WindowFont);
+
+    RTFLabel1 = new QLabel(this);
+    RTFLabel1->setObjectName(QStringLiteral("RTFLabel1"));
+    RTFLabel1->setGeometry(0, 0, 240, 57);
+    RTFLabel1->setWordWrap(false);
+    RTFLabel1->setTextFormat(Qt::RichText);
+    RTFLabel1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    RTFLabel1->setContentsMargins(8, 0, 4, 0);
+    RTFLabel1->setAutoFillBackground(true);
+    QPalette Banner = RTFLabel1->palette();
+    Banner.setColor(QPalette::Window, QColor(0x1F, 0x3A, 0x5F));
+    Banner.setColor(QPalette::WindowText, Qt::white);
+    RTFLabel1->setPalette(Banner);
+    RTFLabel1->setText(
+        QStringLiteral("<div style=\"font-size:13pt; font-weight:bold;\">%1 Test Source</div>"
+                       "<div style=\"font-size:8pt;\">sACN test levels by "
+                       "<span style=\"color:#FFD24A;\">%2</span></div>")
+            .arg(TVersionInfo::ProductName().toHtmlEscaped(),
+                 TVersionInfo::CompanyName().toHtmlEscaped()));
+
+    laProgramName = new QLabel(QStringLiteral("Program Name"), this);
+    laProgramName->setObjectName(QStringLiteral("laProgramName"));
+    laProgramName->setFont(ArialLikeFont(10));
+    laProgramName->setGeometry(4, 72, 152, 16);
+    laProgramVersion = new QLabel(QStringLiteral("Program Version"), this);
+    laProgramVersion->setObjectName(QStringLiteral("laProgramVersion"));
+    laProgramVersion->setFont(ArialLikeFont(10));
+    laProgramVersion->setGeometry(4, 88, 152, 16);
+
+    btOK = new TButton(this, QStringLiteral("btOK"), QStringLiteral("OK"), RoleIcon(TIconRole::OK));
+    btOK->setGeometry(160, 92, 75, 25);
+    btOK->setDefault(true);
+    btOK->setAutoDefault(true);
+    connect(btOK, &TButton::OnClick, this, &QDialog::accept);
+
+    setFixedSize(240, 122);
+}
+
+TfmAbout::~TfmAbout() {
+    if (fmAbout == this)
+        fmAbout = nullptr;
+}
+
+void TfmAbout::FormShow() {
+    laProgramName->setText(TVersionInfo::ProductName());
+    laProgramVersion->setText(QStringLiteral("Version ") + TVersionInfo::FileVersion());
+}
+
+void TfmAbout::showEvent(QShowEvent* Event) {
+    QDialog::showEvent(Event);
+    if (Event->spontaneous())
+        return;
+    if (const QWidget* Owner = parentWidget()) {
+        const QPoint Centre = Owner->window()->frameGeometry().center();
+        move(Centre - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+    }
+    FormShow();
+}
+
+// Esc closes like OK does.
+void TfmAbout::keyPressEvent(QKeyEvent* Event) {
+    if (Event->key() == Qt::Key_Escape && Event->modifiers() == Qt::NoModifier) {
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(Event);
+}
+
+void TfmMain::actAboutExecute(QObject* /*Sender*/) {
+    if (!fmAbout)
+        fmAbout = new TfmAbout(this);
+    fmAbout->exec();
+}

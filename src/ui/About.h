@@ -10,6 +10,7 @@ class TfmAbout : public QDialog {
     Q_OBJECT
 public:
     explicit TfmAbout(QWidget* Parent = nullptr);
+    ~TfmAbout() override;
     void FormShow();
 
     QLabel* RTFLabel1 = nullptr;
@@ -19,6 +20,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
 };
 
 extern TfmAbout* fmAbout;

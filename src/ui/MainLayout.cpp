@@ -1,5 +1,485 @@
-// STUB: to be written.
+// The main window's controls: where they stand, their ranges and first
+// values, the tab order, and which handler each event reaches.
 #include "app/MainForm.h"
+#include "platform/Actions.h"
+#include "platform/Choices.h"
+#include "platform/Icons.h"
+#include "platform/LogFile.h"
+#include "platform/SpinEdit.h"
+#include "platform/ThreadTimer.h"
+#include "platform/VSlider.h"
+#include "ui/Fonts.h"
+#include "ui/UniverseData.h"
 
-void TfmMain::CreateControls() {}
-void TfmMain::FrameSentNotice(uint8_t SequenceNumber, const QString& Error) {}
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+
+#include <initializer_list>
+
+namespace {
+
+using TLabelPosition = TSpinEdit::TLabelPosition;
+
+constexpr int ClientWidth = 587;
+constexpr int ClientHeight = 292;
+constexpr int ToolbarHeight = 30;
+constexpr int PageControlHeight = 263;
+
+QFont PageFont() {
+    return ArialLikeFont(8);
+}
+QFont BoldFont() {
+    return ArialLikeFont(8, true);
+}
+
+QGroupBox* MakeGroup(QWidget* Parent, const QString& Name, const QString& Caption, int X, int Y,
+                     int W, int H, bool Bold = false) {
+    auto* Group = new QGroupBox(Caption, Parent);
+    Group->setObjectName(Name);
+    Group->setGeometry(X, Y, W, H);
+    if (Bold)
+        Group->setFont(BoldFont());
+    return Group;
+}
+
+QLabel* MakeLabel(QWidget* Parent, const QString& Name, const QString& Caption, int X, int Y, int W,
+                  int H) {
+    auto* Label = new QLabel(Caption, Parent);
+    Label->setObjectName(Name);
+    Label->setGeometry(X, Y, W, H);
+    return Label;
+}
+
+// A spin edit whose caption stands above it; the edit box goes to X, Y.
+TSpinEdit* EditAbove(QWidget* Parent, const QString& Name, const QString& Caption, int Min, int Max,
+                     int Value, int Step, int PageStep, bool TypedEntry, int X, int Y, int W,
+                     int H = 21) {
+    auto* Edit = new TSpinEdit(Parent, Name, Min, Max, Value, Step, PageStep, TypedEntry, Caption,
+                               TLabelPosition::Above);
+    Edit->PlaceEdit(X, Y, W, H);
+    return Edit;
+}
+
+// A spin edit whose caption stands to its left, CaptionWidth wide; the edit
+// box goes to X, Y.
+TSpinEdit* EditLeft(QWidget* Parent, const QString& Name, const QString& Caption, int Min, int Max,
+                    int Value, int Step, int PageStep, bool TypedEntry, int X, int Y, int W,
+                    int CaptionWidth) {
+    auto* Edit = new TSpinEdit(Parent, Name, Min, Max, Value, Step, PageStep, TypedEntry, Caption,
+                               TLabelPosition::Left);
+    Edit->PlaceEdit(X, Y, W, 21, CaptionWidth);
+    return Edit;
+}
+
+TVSlider* MakeSlider(QWidget* Parent, const QString& Name, int Min, int Max, int Position, int X,
+                     int Y, int W, int H) {
+    auto* Slider = new TVSlider(Parent, Name, Min, Max, Position);
+    Slider->setGeometry(X, Y, W, H);
+    return Slider;
+}
+
+TButton* MakeButton(QWidget* Parent, const QString& Name, const QString& Caption, int X, int Y,
+                    int W, int H, const QIcon& Icon = QIcon()) {
+    auto* Button = new TButton(Parent, Name, Caption, Icon);
+    Button->setGeometry(X, Y, W, H);
+    return Button;
+}
+
+TButton* ActionButton(QWidget* Parent, const QString& Name, TAction* Action, int X, int Y, int W,
+                      int H) {
+    auto* Button = new TButton(Parent, Name, Action);
+    Button->setGeometry(X, Y, W, H);
+    return Button;
+}
+
+// The widget that takes the focus for a control.
+QWidget* FocusOf(QWidget* Control) {
+    if (auto* Edit = qobject_cast<TSpinEdit*>(Control))
+        return Edit->Editor();
+    if (auto* List = qobject_cast<TDropDownList*>(Control))
+        return List->Combo();
+    return Control;
+}
+
+void ChainTabOrder(std::initializer_list<QWidget*> Controls) {
+    QWidget* Previous = nullptr;
+    for (QWidget* Control : Controls) {
+        QList<QWidget*> Stops;
+        if (auto* Group = qobject_cast<TRadioGroup*>(Control)) {
+            for (int i = 0; i < Group->Count(); ++i)
+                Stops.append(Group->Item(i));
+        } else {
+            Stops.append(FocusOf(Control));
+        }
+        for (QWidget* Stop : Stops) {
+            if (Previous)
+                QWidget::setTabOrder(Previous, Stop);
+            Previous = Stop;
+        }
+    }
+}
+
+template <typename TControls> void ChainTabOrder(const TControls& Controls, QWidget*& Previous) {
+    for (QWidget* Control : Controls) {
+        QWidget* Stop = FocusOf(Control);
+        if (Previous)
+            QWidget::setTabOrder(Previous, Stop);
+        Previous = Stop;
+    }
+}
+
+} // namespace
+
+void TfmMain::CreateControls() {
+    setObjectName(QStringLiteral("fmMain"));
+    setWindowTitle(QStringLiteral("Lumora Test Source"));
+    setWindowIcon(QIcon(QStringLiteral(":/lumora.svg")));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    QFont WindowFont = QApplication::font();
+    WindowFont.setPointSize(8);
+    setFont(WindowFont);
+
+    // ---- actions ----------------------------------------------------------------
+    actChaseRun = new TAction(this, QStringLiteral("actChaseRun"), QStringLiteral("Run"),
+                              RoleIcon(TIconRole::Run), false);
+    actChaseReset = new TAction(this, QStringLiteral("actChaseReset"), QStringLiteral("Reset"),
+                                RoleIcon(TIconRole::Reset), false);
+    actChasePause = new TAction(this, QStringLiteral("actChasePause"), QStringLiteral("Pause"),
+                                RoleIcon(TIconRole::Pause), false);
+    actChaseStepFwd = new TAction(this, QStringLiteral("actChaseStepFwd"), QStringLiteral("Fwd"),
+                                  RoleIcon(TIconRole::StepForward), false);
+    // Shown only on its chase button, which carries a picture like the others.
+    actChaseStepBack = new TAction(this, QStringLiteral("actChaseStepBack"), QStringLiteral("Back"),
+                                   RoleIcon(TIconRole::StepBack), false);
+    actUniverseData =
+        new TAction(this, QStringLiteral("actUniverseData"), QStringLiteral("View Channels"),
+                    RoleIcon(TIconRole::ViewChannels), true);
+    actAbout = new TAction(this, QStringLiteral("actAbout"), QStringLiteral("About"),
+                           RoleIcon(TIconRole::About), false);
+    actActive = new TAction(this, QStringLiteral("actActive"), QStringLiteral("Open"),
+                            RoleIcon(TIconRole::Open), true);
+
+    // ---- toolbar ----------------------------------------------------------------
+    AdvDockPanel1 = new QWidget(this);
+    AdvDockPanel1->setObjectName(QStringLiteral("AdvDockPanel1"));
+    AdvDockPanel1->setGeometry(0, 0, ClientWidth, ToolbarHeight);
+    AdvToolBar1 = new QToolBar(AdvDockPanel1);
+    AdvToolBar1->setObjectName(QStringLiteral("AdvToolBar1"));
+    AdvToolBar1->setMovable(false);
+    AdvToolBar1->setFloatable(false);
+    AdvToolBar1->setIconSize(QSize(16, 16));
+    AdvToolBar1->setGeometry(0, 0, ClientWidth, ToolbarHeight);
+    btViewChannels =
+        new TToolButton(AdvToolBar1, QStringLiteral("btViewChannels"), actUniverseData);
+    btUSBPort = new TToolButton(AdvToolBar1, QStringLiteral("btUSBPort"), actActive);
+    AdvToolBarButton3 = new TToolButton(AdvToolBar1, QStringLiteral("AdvToolBarButton3"), actAbout);
+    for (TToolButton* Button : {btViewChannels, btUSBPort, AdvToolBarButton3}) {
+        // The strip is 30 high: the caption goes beside the picture.
+        Button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        AdvToolBar1->addWidget(Button);
+    }
+    // "Open" becomes "Close": room for the longer caption.
+    btUSBPort->setMinimumWidth(btUSBPort->fontMetrics().horizontalAdvance(QStringLiteral("Close")) +
+                               btUSBPort->sizeHint().width() -
+                               btUSBPort->fontMetrics().horizontalAdvance(actActive->Caption()));
+
+    // ---- pages ------------------------------------------------------------------
+    PageControl = new QTabWidget(this);
+    PageControl->setObjectName(QStringLiteral("PageControl"));
+    PageControl->setFont(PageFont());
+    // The page control overlaps the strip's last line: 30 + 263 in a 292-high client.
+    PageControl->setGeometry(0, ClientHeight - PageControlHeight, ClientWidth, PageControlHeight);
+    tsRGB = new QWidget;
+    tsRGB->setObjectName(QStringLiteral("tsRGB"));
+    tsChaser = new QWidget;
+    tsChaser->setObjectName(QStringLiteral("tsChaser"));
+    tsFaders = new QWidget;
+    tsFaders->setObjectName(QStringLiteral("tsFaders"));
+    PageControl->addTab(tsRGB, QStringLiteral("RGB / Single"));
+    PageControl->addTab(tsChaser, QStringLiteral("Chaser"));
+    PageControl->addTab(tsFaders, QStringLiteral("Faders"));
+    PageControl->setCurrentIndex(0);
+
+    // ---- "RGB / Single" ---------------------------------------------------------
+    AdvGroupBox1 = MakeGroup(tsRGB, QStringLiteral("AdvGroupBox1"), QStringLiteral("RGB"), 4, 4,
+                             177, 227, true);
+    AdvGroupBox2 = MakeGroup(tsRGB, QStringLiteral("AdvGroupBox2"), QStringLiteral("Single"), 188,
+                             4, 65, 227, true);
+    GroupBox5 =
+        MakeGroup(tsRGB, QStringLiteral("GroupBox5"), QStringLiteral("Universe"), 263, 4, 89, 73);
+    GroupBox6 =
+        MakeGroup(tsRGB, QStringLiteral("GroupBox6"), QStringLiteral("Channel"), 358, 4, 89, 73);
+    GroupBox4 =
+        MakeGroup(tsRGB, QStringLiteral("GroupBox4"), QStringLiteral("Frame"), 453, 4, 115, 118);
+    gbDisplayFormat = new TRadioGroup(
+        tsRGB, QStringLiteral("gbDisplayFormat"), QStringLiteral("Display Format"),
+        {QStringLiteral("Decimal"), QStringLiteral("Hex"), QStringLiteral("Percent")});
+    gbDisplayFormat->setGeometry(263, 138, 89, 93);
+    if (QLayout* Layout = gbDisplayFormat->layout()) {
+        Layout->setContentsMargins(8, 4, 4, 4);
+        Layout->setSpacing(2);
+    }
+    AdvGroupBox3 = MakeGroup(tsRGB, QStringLiteral("AdvGroupBox3"),
+                             QStringLiteral("IP Host / Port"), 362, 138, 206, 93);
+
+    // A level column: edit with its caption above, slider, "TGL".
+    struct TColumn {
+        TSpinEdit* Edit;
+        TVSlider* Slider;
+        TButton* Toggle;
+    };
+    const auto LevelColumn = [](QWidget* Group, const QString& Role, const QString& Caption,
+                                int X) {
+        TColumn Column;
+        Column.Edit = EditAbove(Group, QStringLiteral("ed") + Role, Caption, 0, 255, 0, 1, 10,
+                                false, X, 32, 50);
+        Column.Slider =
+            MakeSlider(Group, QStringLiteral("sl") + Role, 0, 255, 0, X + 10, 56, 30, 141);
+        Column.Toggle = MakeButton(Group, QStringLiteral("btToggle") + Role, QStringLiteral("TGL"),
+                                   X, 200, 50, 21);
+        return Column;
+    };
+    const TColumn Red = LevelColumn(AdvGroupBox1, QStringLiteral("Red"), QStringLiteral("Red"), 8);
+    const TColumn Green =
+        LevelColumn(AdvGroupBox1, QStringLiteral("Green"), QStringLiteral("Green"), 64);
+    const TColumn Blue =
+        LevelColumn(AdvGroupBox1, QStringLiteral("Blue"), QStringLiteral("Blue"), 120);
+    const TColumn Single =
+        LevelColumn(AdvGroupBox2, QStringLiteral("Intensity"), QStringLiteral("Intensity"), 8);
+    edRed = Red.Edit;
+    slRed = Red.Slider;
+    btToggleRed = Red.Toggle;
+    edGreen = Green.Edit;
+    slGreen = Green.Slider;
+    btToggleGreen = Green.Toggle;
+    edBlue = Blue.Edit;
+    slBlue = Blue.Slider;
+    btToggleBlue = Blue.Toggle;
+    edIntensity = Single.Edit;
+    slIntensity = Single.Slider;
+    btToggleIntensity = Single.Toggle;
+    for (QWidget* Group :
+         {static_cast<QWidget*>(AdvGroupBox1), static_cast<QWidget*>(AdvGroupBox2)})
+        for (QWidget* Child : Group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            Child->setFont(PageFont());
+
+    edStartUniverse = EditLeft(GroupBox5, QStringLiteral("edStartUniverse"),
+                               QStringLiteral("Start"), 1, 63999, 1, 1, 100, true, 34, 18, 50, 28);
+    edEndUniverse = EditLeft(GroupBox5, QStringLiteral("edEndUniverse"), QStringLiteral("End"), 1,
+                             63999, 1, 1, 100, true, 34, 44, 50, 28);
+    edStartChannel = EditLeft(GroupBox6, QStringLiteral("edStartChannel"), QStringLiteral("Start"),
+                              1, 512, 1, 1, 10, true, 34, 18, 50, 28);
+    edEndChannel = EditLeft(GroupBox6, QStringLiteral("edEndChannel"), QStringLiteral("End"), 1,
+                            512, 1, 1, 10, true, 34, 44, 50, 28);
+
+    edFrameDelay = EditLeft(GroupBox4, QStringLiteral("edFrameDelay"), QStringLiteral("Delay ms"),
+                            30, 2000, 100, 10, 100, false, 60, 18, 50, 54);
+    edStartCode = EditLeft(GroupBox4, QStringLiteral("edStartCode"), QStringLiteral("Start Code"),
+                           0, 255, 1, 1, 10, true, 60, 44, 50, 54);
+    edPriority = EditLeft(GroupBox4, QStringLiteral("edPriority"), QStringLiteral("Priority"), 0,
+                          200, 0, 1, 10, false, 60, 70, 50, 54);
+    laSeqNo =
+        MakeLabel(GroupBox4, QStringLiteral("laSeqNo"), QStringLiteral("Seq #"), 6, 96, 104, 16);
+
+    cbMulticast =
+        new TRadioButton(AdvGroupBox3, QStringLiteral("cbMulticast"), QStringLiteral("Multicast"));
+    cbMulticast->setGeometry(8, 16, 90, 20);
+    cbUnicast =
+        new TRadioButton(AdvGroupBox3, QStringLiteral("cbUnicast"), QStringLiteral("Unicast"));
+    cbUnicast->setGeometry(110, 16, 90, 20);
+    std::array<TSpinEdit*, 4> Digits{};
+    std::array<QLabel*, 3> Dots{};
+    for (int i = 0; i < 4; ++i) {
+        const int X = 6 + i * 49;
+        Digits[i] = new TSpinEdit(AdvGroupBox3, QStringLiteral("edIPDigit%1").arg(i + 1), 0, 255, 1,
+                                  1, 10, true, QString(), TLabelPosition::None);
+        Digits[i]->PlaceEdit(X, 39, 43, 21);
+        if (i < 3) {
+            Dots[i] = MakeLabel(AdvGroupBox3, QStringLiteral("Label%1").arg(i + 1),
+                                QStringLiteral("."), X + 43, 39, 6, 21);
+            QFont DotFont = BoldFont();
+            DotFont.setPointSize(11);
+            Dots[i]->setFont(DotFont);
+            Dots[i]->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+        }
+    }
+    edIPDigit1 = Digits[0];
+    edIPDigit2 = Digits[1];
+    edIPDigit3 = Digits[2];
+    edIPDigit4 = Digits[3];
+    Label1 = Dots[0];
+    Label2 = Dots[1];
+    Label3 = Dots[2];
+    // A port is 16 bits: a larger number would silently become another port.
+    edIPPort = EditLeft(AdvGroupBox3, QStringLiteral("edIPPort"), QStringLiteral("Port"), 0, 65535,
+                        100, 10, 100, true, 34, 65, 64, 28);
+    edIPSet = MakeButton(AdvGroupBox3, QStringLiteral("edIPSet"), QStringLiteral("Set"), 134, 63,
+                         66, 25, RoleIcon(TIconRole::Set));
+    edIPSet->setToolTip(QStringLiteral("Apply New Address / Port"));
+
+    btLoadDefaults = MakeButton(tsRGB, QStringLiteral("btLoadDefaults"), QStringLiteral("Defaults"),
+                                267, 83, 69, 25, RoleIcon(TIconRole::Defaults));
+    btLoadDefaults->setFocusPolicy(Qt::ClickFocus);
+
+    ChainTabOrder({edRed,        edGreen,           edBlue,          slRed,         slGreen,
+                   slBlue,       btToggleRed,       btToggleGreen,   btToggleBlue,  edIntensity,
+                   slIntensity,  btToggleIntensity, edStartUniverse, edEndUniverse, edStartChannel,
+                   edEndChannel, edFrameDelay,      edStartCode,     edPriority,    gbDisplayFormat,
+                   cbMulticast,  cbUnicast,         edIPDigit1,      edIPDigit2,    edIPDigit3,
+                   edIPDigit4,   edIPPort,          edIPSet});
+
+    // ---- "Chaser" ---------------------------------------------------------------
+    edChaseIntensity = EditAbove(tsChaser, QStringLiteral("edChaseIntensity"),
+                                 QStringLiteral("Intensity"), 0, 255, 127, 1, 10, false, 4, 20, 48);
+    edChaseDelay = EditAbove(tsChaser, QStringLiteral("edChaseDelay"), QStringLiteral("Delay ms"),
+                             20, 2000, 200, 10, 100, false, 56, 20, 52);
+    slChaseIntensity =
+        MakeSlider(tsChaser, QStringLiteral("slChaseIntensity"), 0, 255, 127, 13, 45, 30, 180);
+    slChaseDelay =
+        MakeSlider(tsChaser, QStringLiteral("slChaseDelay"), 2, 200, 20, 67, 45, 30, 180);
+    btChaseStart =
+        ActionButton(tsChaser, QStringLiteral("btChaseStart"), actChaseRun, 120, 50, 75, 29);
+    btChasePause =
+        ActionButton(tsChaser, QStringLiteral("btChasePause"), actChasePause, 120, 83, 75, 29);
+    btChaseStop =
+        ActionButton(tsChaser, QStringLiteral("btChaseStop"), actChaseReset, 120, 116, 75, 29);
+    btChaseStep =
+        ActionButton(tsChaser, QStringLiteral("btChaseStep"), actChaseStepFwd, 120, 149, 75, 29);
+    BitBtn1 = ActionButton(tsChaser, QStringLiteral("BitBtn1"), actChaseStepBack, 120, 182, 75, 29);
+    QStringList Groupings{QStringLiteral("RGB"), QStringLiteral("RGBW 3CH"),
+                          QStringLiteral("RGBW 4CH")};
+    for (int Size = 1; Size <= 16; ++Size)
+        Groupings.append(QString::number(Size));
+    edChaseGrouping = new TDropDownList(tsChaser, QStringLiteral("edChaseGrouping"),
+                                        QStringLiteral("Grouping"), Groupings);
+    edChaseGrouping->PlaceList(111, 20, 93, 22);
+    edChaseGrouping->Combo()->setMaxVisibleItems(Groupings.size());
+    laChaseChannel = MakeLabel(tsChaser, QStringLiteral("laChaseChannel"), QStringLiteral("CH -"),
+                               212, 20, 200, 22);
+
+    ChainTabOrder({edChaseIntensity, edChaseDelay, slChaseIntensity, slChaseDelay, btChaseStart,
+                   btChaseStop, btChasePause, btChaseStep, BitBtn1, edChaseGrouping});
+
+    // ---- "Faders" ---------------------------------------------------------------
+    // 501 + 11 = 512: the twelfth fader never passes the last slot.
+    edFaderStart = EditLeft(tsFaders, QStringLiteral("edFaderStart"), QStringLiteral("Start"), 1,
+                            501, 1, 1, 12, false, 34, 4, 50, 28);
+    btAllFadersOn = MakeButton(tsFaders, QStringLiteral("btAllFadersOn"),
+                               QStringLiteral("All Faders On"), 100, 3, 84, 23);
+    btAllFadersOff = MakeButton(tsFaders, QStringLiteral("btAllFadersOff"),
+                                QStringLiteral("All Faders Off"), 190, 3, 84, 23);
+    for (int k = 1; k <= 12; ++k) {
+        const int X = 4 + 48 * (k - 1);
+        TSpinEdit* Edit = EditAbove(tsFaders, QStringLiteral("edFader%1").arg(k),
+                                    QString::number(k), 0, 255, 0, 1, 10, false, X, 48, 45, 22);
+        Edit->SetCaptionBold(true);
+        Edit->CaptionLabel()->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+        Edit->SetTag(k);
+        TVSlider* Slider =
+            MakeSlider(tsFaders, QStringLiteral("slFader%1").arg(k), 0, 255, 0, X + 7, 72, 30, 141);
+        Slider->SetTag(k);
+        TButton* Toggle = MakeButton(tsFaders, QStringLiteral("btToggle%1").arg(k),
+                                     QStringLiteral("TGL"), X + 7, 215, 30, 16);
+        Toggle->SetTag(k);
+        edFader[k - 1] = Edit;
+        slFader[k - 1] = Slider;
+        btToggle[k - 1] = Toggle;
+    }
+    {
+        QWidget* Previous = nullptr;
+        ChainTabOrder(std::initializer_list<QWidget*>{edFaderStart, btAllFadersOn, btAllFadersOff},
+                      Previous);
+        ChainTabOrder(edFader, Previous);
+        ChainTabOrder(slFader, Previous);
+        ChainTabOrder(btToggle, Previous);
+    }
+
+    setFixedSize(ClientWidth, ClientHeight);
+
+    // ---- non-visual components ----------------------------------------------------
+    DebugLogFile = std::make_unique<TLogFile>(10000);
+    ChaseTimer = new QTimer(this);
+    ChaseTimer->setObjectName(QStringLiteral("ChaseTimer"));
+    FrameTimer = std::make_unique<TThreadTimer>([this] { FrameTimerTimer(); }, 30);
+
+    // ---- events -----------------------------------------------------------------
+    connect(actChaseRun, &TAction::OnExecute, this, &TfmMain::actChaseRunExecute);
+    connect(actChaseReset, &TAction::OnExecute, this, &TfmMain::actChaseResetExecute);
+    connect(actChasePause, &TAction::OnExecute, this, &TfmMain::actChasePauseExecute);
+    connect(actChaseStepFwd, &TAction::OnExecute, this, &TfmMain::actChaseStepFwdExecute);
+    connect(actChaseStepBack, &TAction::OnExecute, this, &TfmMain::actChaseStepBackExecute);
+    connect(actUniverseData, &TAction::OnExecute, this, &TfmMain::actUniverseDataExecute);
+    connect(actAbout, &TAction::OnExecute, this, &TfmMain::actAboutExecute);
+    connect(actActive, &TAction::OnExecute, this, &TfmMain::actActiveExecute);
+    connect(ChaseTimer, &QTimer::timeout, this, [this] { actChaseStepFwdExecute(ChaseTimer); });
+    connect(PageControl, &QTabWidget::currentChanged, this,
+            [this](int) { PageControlChange(PageControl); });
+
+    connect(edRed, &TSpinEdit::OnChange, this, &TfmMain::edRedChange);
+    connect(edGreen, &TSpinEdit::OnChange, this, &TfmMain::edGreenChange);
+    connect(edBlue, &TSpinEdit::OnChange, this, &TfmMain::edBlueChange);
+    connect(slRed, &TVSlider::OnChange, this, &TfmMain::slRedChange);
+    connect(slGreen, &TVSlider::OnChange, this, &TfmMain::slGreenChange);
+    connect(slBlue, &TVSlider::OnChange, this, &TfmMain::slBlueChange);
+    connect(btToggleRed, &TButton::OnClick, this, &TfmMain::btToggleRedClick);
+    connect(btToggleGreen, &TButton::OnClick, this, &TfmMain::btToggleGreenClick);
+    connect(btToggleBlue, &TButton::OnClick, this, &TfmMain::btToggleBlueClick);
+    connect(edIntensity, &TSpinEdit::OnChange, this, &TfmMain::edIntensityChange);
+    connect(slIntensity, &TVSlider::OnChange, this, &TfmMain::slIntensityChange);
+    connect(btToggleIntensity, &TButton::OnClick, this, &TfmMain::btToggleIntensityClick);
+    connect(edStartUniverse, &TSpinEdit::OnChange, this, &TfmMain::edStartUniverseChange);
+    connect(edEndUniverse, &TSpinEdit::OnChange, this, &TfmMain::edEndUniverseChange);
+    connect(edStartChannel, &TSpinEdit::OnChange, this, &TfmMain::edStartChannelChange);
+    connect(edEndChannel, &TSpinEdit::OnChange, this, &TfmMain::edEndChannelChange);
+    connect(edFrameDelay, &TSpinEdit::OnChange, this, &TfmMain::SettingChanged);
+    connect(edStartCode, &TSpinEdit::OnChange, this, &TfmMain::SettingChanged);
+    connect(edPriority, &TSpinEdit::OnChange, this, &TfmMain::SettingChanged);
+    connect(gbDisplayFormat, &TRadioGroup::OnClick, this, &TfmMain::SettingChanged);
+    connect(cbMulticast, &TRadioButton::OnClick, this, &TfmMain::cbMulticastClick);
+    connect(cbUnicast, &TRadioButton::OnClick, this, &TfmMain::cbUnicastClick);
+    for (TSpinEdit* Digit : Digits)
+        connect(Digit, &TSpinEdit::OnChange, this, &TfmMain::IpChanged);
+    // edIPPort has no handler: "Set" reads it.
+    connect(edIPSet, &TButton::OnClick, this, &TfmMain::edIPSetClick);
+    connect(btLoadDefaults, &TButton::OnClick, this, &TfmMain::btLoadDefaultsClick);
+
+    connect(edChaseIntensity, &TSpinEdit::OnChange, this, &TfmMain::edChaseIntensityChange);
+    connect(edChaseDelay, &TSpinEdit::OnChange, this, &TfmMain::edChaseDelayChange);
+    connect(slChaseIntensity, &TVSlider::OnChange, this, &TfmMain::slChaseIntensityChange);
+    connect(slChaseDelay, &TVSlider::OnChange, this, &TfmMain::slChaseDelayChange);
+    connect(edChaseGrouping, &TDropDownList::OnChange, this, &TfmMain::edChaseGroupingChange);
+
+    connect(edFaderStart, &TSpinEdit::OnChange, this, &TfmMain::edFaderStartChange);
+    connect(btAllFadersOn, &TButton::OnClick, this, &TfmMain::btAllFadersOnClick);
+    connect(btAllFadersOff, &TButton::OnClick, this, &TfmMain::btAllFadersOffClick);
+    for (int k = 0; k < 12; ++k) {
+        connect(edFader[k], &TSpinEdit::OnChange, this, &TfmMain::edFaderChange);
+        connect(slFader[k], &TVSlider::OnChange, this, &TfmMain::slFaderChange);
+        connect(btToggle[k], &TButton::OnClick, this, &TfmMain::btToggleClick);
+    }
+}
+
+void TfmMain::FrameSentNotice(uint8_t SequenceNumber, const QString& Error) {
+    if (Error.isEmpty()) {
+        laSeqNo->setText(QStringLiteral("Seq #: %1").arg(SequenceNumber));
+        laSeqNo->setToolTip(QString());
+        laSeqNo->setPalette(QPalette());
+    } else {
+        // The frame did not go out whole: say so until the next whole frame.
+        const QString Text = QStringLiteral("Send failed: ") + Error;
+        laSeqNo->setText(laSeqNo->fontMetrics().elidedText(Text, Qt::ElideRight, laSeqNo->width()));
+        laSeqNo->setToolTip(Text);
+        QPalette Palette = laSeqNo->palette();
+        Palette.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x00));
+        laSeqNo->setPalette(Palette);
+    }
+    if (fmUniverseData && fmUniverseData->isVisible())
+        fmUniverseData->UpdateStatusBar();
+}

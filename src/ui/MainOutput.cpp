@@ -1,13 +1,168 @@
-// STUB: to be written.
+// Where the packets go and how often frames repeat: the endpoint, unicast or
+// multicast, the host and port with "Set", and frame repeat.
 #include "app/MainForm.h"
+#include "output/OutputRules.h"
+#include "output/UDPClient.h"
+#include "platform/Actions.h"
+#include "platform/Choices.h"
+#include "platform/SpinEdit.h"
+#include "platform/ThreadTimer.h"
+#include "ui/UniverseData.h"
 
-void TfmMain::UpdateFrame() {}
-void TfmMain::ApplySettings() {}
-void TfmMain::ApplyOutput() {}
-void TfmMain::UpdateActiveCaption() {}
-void TfmMain::FrameTimerTimer() {}
-void TfmMain::actActiveExecute(QObject* Sender) {}
-void TfmMain::cbMulticastClick(QObject* Sender) {}
-void TfmMain::cbUnicastClick(QObject* Sender) {}
-void TfmMain::IpChanged(QObject* Sender) {}
-void TfmMain::edIPSetClick(QObject* Sender) {}
+#include <QMessageBox>
+
+namespace {
+
+// The host text of the four digit edits, as the endpoint would hold it.
+std::string DigitsHost(const TSpinEdit* d1, const TSpinEdit* d2, const TSpinEdit* d3,
+                       const TSpinEdit* d4) {
+    return DottedHost(d1->Value(), d2->Value(), d3->Value(), d4->Value());
+}
+
+void ShowDigits(const std::array<TSpinEdit*, 4>& Digits, const std::array<int32_t, 4>& Values,
+                bool Enabled) {
+    for (std::size_t i = 0; i < Digits.size(); ++i) {
+        Digits[i]->SetValue(Values[i]);
+        Digits[i]->setEnabled(Enabled);
+    }
+}
+
+} // namespace
+
+void TfmMain::UpdateFrame() {
+    FrameRequested = true;
+}
+
+void TfmMain::ApplySettings() {
+    StartUniverse = edStartUniverse->Value();
+    EndUniverse = edEndUniverse->Value();
+    StartChannel = edStartChannel->Value();
+    EndChannel = edEndChannel->Value();
+    FrameRepeatEnabled = actActive->Checked();
+    FrameRepeatDelay = edFrameDelay->Value();
+    UseMulticast = cbMulticast->Checked();
+    const int StartCode = edStartCode->Value();
+    {
+        auto Lock = SACNSender->LockLevels();
+        SACNSender->SetStartCode(uint8_t(StartCode));
+        SACNSender->SetPriority(uint8_t(edPriority->Value()));
+    }
+    edStartCode->SetEditColor(StartCode != 0 ? QColor(Qt::yellow) : QColor());
+    const int Format = gbDisplayFormat->ItemIndex();
+    if (Format >= dfDecimal && Format <= dfPercent)
+        DisplayFormat = TDisplayFormat(Format);
+    ApplyOutput();
+}
+
+void TfmMain::ApplyOutput() {
+    const std::string Host = IPHost.toStdString();
+    bool Retarget = false;
+    {
+        auto Lock = UDPClient->Lock();
+        // A closed endpoint (a failed open) is tried again.
+        Retarget = !UDPClient->Active() ||
+                   RetargetNeeded(UDPClient->Host(), UDPClient->Port(), Host, IPPort);
+    }
+    bool Opened = true;
+    QString OpenError;
+    if (Retarget) {
+        FrameTimer->Stop();
+        auto Lock = UDPClient->Lock();
+        UDPClient->SetActive(false);
+        UDPClient->SetPort(uint16_t(IPPort));
+        UDPClient->SetHost(Host);
+        Opened = UDPClient->SetActive(true);
+        if (!Opened)
+            OpenError = QString::fromStdString(UDPClient->LastError());
+    }
+
+    if (FrameRepeatEnabled) {
+        FrameTimer->SetInterval(FrameRepeatDelay);
+        if (!FrameTimer->Enabled()) {
+            FrameTimer->Start();
+            UpdateFrame();
+        }
+    } else {
+        FrameTimer->Stop();
+    }
+    edFaderStart->SetValue(FaderStart);
+    fmUniverseData->UpdateGrid();
+
+    // Told once the state is whole: the box runs its own event loop.
+    if (!Opened)
+        QMessageBox::warning(
+            this, QStringLiteral("Lumora"),
+            QStringLiteral("The network output could not be opened for %1, port %2: %3\n\n"
+                           "Nothing is sent until it opens. Press \"Set\" or change a setting "
+                           "to try again.")
+                .arg(IPHost)
+                .arg(IPPort)
+                .arg(OpenError));
+}
+
+void TfmMain::UpdateActiveCaption() {
+    actActive->SetCaption(FrameTimer->Enabled() ? QStringLiteral("Close") : QStringLiteral("Open"));
+}
+
+// On the timer's thread: touches no widget.
+void TfmMain::FrameTimerTimer() {
+    TThreadTimer& Timer = *FrameTimer;
+    const int Delay = FrameRepeatDelay;
+    if (Timer.Interval() != Delay) {
+        Timer.Stop();
+        Timer.SetInterval(Delay);
+        Timer.Start();
+    }
+    FrameRequested = true;
+}
+
+void TfmMain::actActiveExecute(QObject* /*Sender*/) {
+    FrameRepeatEnabled = actActive->Checked();
+    FrameTimer->SetEnabled(FrameRepeatEnabled);
+    UpdateActiveCaption();
+}
+
+void TfmMain::cbMulticastClick(QObject* /*Sender*/) {
+    if (Loading)
+        return;
+    // The disabled digits show the group of universe 1; the operator's octets
+    // stay for a return to unicast.
+    ShowDigits({edIPDigit1, edIPDigit2, edIPDigit3, edIPDigit4}, {239, 255, 0, 1}, false);
+    ApplySettings();
+}
+
+void TfmMain::cbUnicastClick(QObject* /*Sender*/) {
+    if (Loading)
+        return;
+    ShowDigits({edIPDigit1, edIPDigit2, edIPDigit3, edIPDigit4},
+               {IPHostDigit1, IPHostDigit2, IPHostDigit3, IPHostDigit4}, true);
+    ApplySettings();
+}
+
+void TfmMain::IpChanged(QObject* /*Sender*/) {
+    const std::string Digits = DigitsHost(edIPDigit1, edIPDigit2, edIPDigit3, edIPDigit4);
+    std::string EndpointHost;
+    uint16_t EndpointPort = 0;
+    bool Active = false;
+    {
+        auto Lock = UDPClient->Lock();
+        EndpointHost = UDPClient->Host();
+        EndpointPort = UDPClient->Port();
+        Active = UDPClient->Active();
+    }
+    // A closed endpoint leaves "Set" enabled, so the operator can try again.
+    edIPSet->setEnabled(!Active || IpSetEnabled(edIPPort->Value(), EndpointPort, Digits,
+                                                EndpointHost, cbUnicast->Checked()));
+}
+
+void TfmMain::edIPSetClick(QObject* Sender) {
+    IPHostDigit1 = edIPDigit1->Value();
+    IPHostDigit2 = edIPDigit2->Value();
+    IPHostDigit3 = edIPDigit3->Value();
+    IPHostDigit4 = edIPDigit4->Value();
+    IPHost =
+        QString::fromStdString(DottedHost(IPHostDigit1, IPHostDigit2, IPHostDigit3, IPHostDigit4));
+    IPPort = edIPPort->Value();
+    ApplyOutput();
+    IpChanged(Sender);
+}

@@ -1,9 +1,82 @@
-// STUB: to be written.
+// The range edits and the frame settings: every change is coupled and applied
+// at once, except while the program itself fills the controls.
 #include "ui/RangeCoupling.h"
-#include "app/MainForm.h"
 
-void TfmMain::SettingChanged(QObject* Sender) {}
-void TfmMain::edStartUniverseChange(QObject* Sender) {}
-void TfmMain::edEndUniverseChange(QObject* Sender) {}
-void TfmMain::edStartChannelChange(QObject* Sender) {}
-void TfmMain::edEndChannelChange(QObject* Sender) {}
+#include "app/MainForm.h"
+#include "platform/SpinEdit.h"
+
+TRange CoupleUniverseFromStart(TRange Range) {
+    if (Range.End < Range.Start)
+        Range.End = Range.Start;
+    if (Range.End > Range.Start + MaxUniverseSpan)
+        Range.End = Range.Start + MaxUniverseSpan;
+    return Range;
+}
+
+TRange CoupleUniverseFromEnd(TRange Range) {
+    if (Range.End < Range.Start)
+        Range.Start = Range.End;
+    if (Range.End > Range.Start + MaxUniverseSpan)
+        Range.Start = Range.End - MaxUniverseSpan;
+    return Range;
+}
+
+TRange CoupleChannelFromStart(TRange Range) {
+    if (Range.End < Range.Start)
+        Range.End = Range.Start;
+    return Range;
+}
+
+TRange CoupleChannelFromEnd(TRange Range) {
+    if (Range.End < Range.Start)
+        Range.Start = Range.End;
+    return Range;
+}
+
+namespace {
+
+// Sets the other edit of a pair only when the rule moves it. Its own change
+// handler then runs inside the call, finds the pair consistent and applies.
+void Follow(TSpinEdit* StartEdit, TSpinEdit* EndEdit, TRange (*Rule)(TRange)) {
+    const TRange Coupled = Rule({StartEdit->Value(), EndEdit->Value()});
+    if (Coupled.Start != StartEdit->Value())
+        StartEdit->SetValue(Coupled.Start);
+    if (Coupled.End != EndEdit->Value())
+        EndEdit->SetValue(Coupled.End);
+}
+
+} // namespace
+
+void TfmMain::SettingChanged(QObject* /*Sender*/) {
+    if (Loading)
+        return;
+    ApplySettings();
+}
+
+void TfmMain::edStartUniverseChange(QObject* /*Sender*/) {
+    if (Loading)
+        return;
+    Follow(edStartUniverse, edEndUniverse, CoupleUniverseFromStart);
+    ApplySettings();
+}
+
+void TfmMain::edEndUniverseChange(QObject* /*Sender*/) {
+    if (Loading)
+        return;
+    Follow(edStartUniverse, edEndUniverse, CoupleUniverseFromEnd);
+    ApplySettings();
+}
+
+void TfmMain::edStartChannelChange(QObject* /*Sender*/) {
+    if (Loading)
+        return;
+    Follow(edStartChannel, edEndChannel, CoupleChannelFromStart);
+    ApplySettings();
+}
+
+void TfmMain::edEndChannelChange(QObject* /*Sender*/) {
+    if (Loading)
+        return;
+    Follow(edStartChannel, edEndChannel, CoupleChannelFromEnd);
+    ApplySettings();
+}

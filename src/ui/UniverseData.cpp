@@ -1,4 +1,265 @@
-// STUB: to be written.
-#include "app/MainForm.h"
+#include "ui/UniverseData.h"
 
-void TfmMain::actUniverseDataExecute(QObject* Sender) {}
+#include "platform/Actions.h"
+#include "platform/StatusBar.h"
+#include "ui/Fonts.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QScreen>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QStyle>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr int GridRows = 32;
+constexpr int GridCols = 16;
+constexpr int HeaderColWidth = 23;
+constexpr int DataColWidth = 35;
+constexpr int HeaderRowHeight = 22;
+constexpr int DataRowHeight = 19;
+constexpr int ClientWidth = 604;
+constexpr int ClientHeight = 386;
+// 150 outer less a tool window's caption and borders.
+constexpr int MinClientHeight = 114;
+
+QString Hex2(uint8_t Level) {
+    return QStringLiteral("%1").arg(Level, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+QFont GridFont(bool Bold = false) {
+    QFont Font = ArialLikeFont(8, Bold);
+    QStringList Families = Font.families();
+    Families.prepend(QStringLiteral("Tahoma"));
+    Font.setFamilies(Families);
+    return Font;
+}
+
+// A width that holds Text in Font with a cell's or a panel's margins, and
+// never less than Width.
+int Room(int Width, const QFont& Font, const QString& Text) {
+    return qMax(Width, QFontMetrics(Font).horizontalAdvance(Text) + 10);
+}
+
+} // namespace
+
+int LevelPercent(uint8_t Level) {
+    return int(std::lround(Level / 255.0 * 100.0));
+}
+
+QString CellText(uint8_t Level, TDisplayFormat Format) {
+    switch (Format) {
+    case dfHex:
+        return Hex2(Level);
+    case dfPercent:
+        return QString::number(LevelPercent(Level)) + QLatin1Char('%');
+    case dfDecimal:
+        break;
+    }
+    return QString::number(Level);
+}
+
+int CellSlot(int Row, int Col) {
+    return GridCols * (Row - 1) + Col;
+}
+
+// ---- model ------------------------------------------------------------------------
+
+TUniverseDataModel::TUniverseDataModel(QObject* Parent) : QAbstractTableModel(Parent) {}
+
+int TUniverseDataModel::rowCount(const QModelIndex& Parent) const {
+    return Parent.isValid() ? 0 : GridRows;
+}
+
+int TUniverseDataModel::columnCount(const QModelIndex& Parent) const {
+    return Parent.isValid() ? 0 : GridCols;
+}
+
+QVariant TUniverseDataModel::data(const QModelIndex& Index, int Role) const {
+    if (!Index.isValid())
+        return {};
+    switch (Role) {
+    case Qt::DisplayRole:
+        return CellText(fLevels[CellSlot(Index.row() + 1, Index.column() + 1)], fFormat);
+    case Qt::TextAlignmentRole:
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    default:
+        return {};
+    }
+}
+
+QVariant TUniverseDataModel::headerData(int Section, Qt::Orientation Orientation, int Role) const {
+    switch (Role) {
+    case Qt::DisplayRole:
+        if (Orientation == Qt::Horizontal)
+            return QString::number(Section, 16).toUpper();
+        return Hex2(uint8_t(Section)) + QLatin1Char('x');
+    case Qt::TextAlignmentRole:
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    case Qt::FontRole:
+        return GridFont(true);
+    default:
+        return {};
+    }
+}
+
+void TUniverseDataModel::Refresh(const TDMXArray& Levels, TDisplayFormat Format) {
+    fLevels = Levels;
+    fFormat = Format;
+    emit dataChanged(index(0, 0), index(GridRows - 1, GridCols - 1), {Qt::DisplayRole});
+}
+
+// ---- window -----------------------------------------------------------------------
+
+TfmUniverseData::TfmUniverseData(QWidget* Owner) : QWidget(Owner, Qt::Tool) {
+    setObjectName(QStringLiteral("fmUniverseData"));
+    setWindowTitle(QStringLiteral("Channel Data"));
+    const QFont Font = GridFont();
+    const QFont HeaderFont = GridFont(true);
+    setFont(Font);
+    // The sizes of the layout, widened where this system's face needs more.
+    const int DataWidth = Room(DataColWidth, Font, QStringLiteral("100%"));
+
+    Model = new TUniverseDataModel(this);
+    grUniverseData = new QTableView(this);
+    grUniverseData->setObjectName(QStringLiteral("grUniverseData"));
+    grUniverseData->setModel(Model);
+    grUniverseData->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    grUniverseData->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    grUniverseData->setAlternatingRowColors(true);
+    grUniverseData->setSelectionMode(QAbstractItemView::SingleSelection);
+    grUniverseData->setSelectionBehavior(QAbstractItemView::SelectItems);
+    grUniverseData->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grUniverseData->setCornerButtonEnabled(false);
+    grUniverseData->setShowGrid(true);
+    grUniverseData->setWordWrap(false);
+
+    QHeaderView* Columns = grUniverseData->horizontalHeader();
+    Columns->setSectionResizeMode(QHeaderView::Fixed);
+    Columns->setDefaultSectionSize(DataWidth);
+    Columns->setMinimumSectionSize(1);
+    Columns->setFixedHeight(HeaderRowHeight);
+    Columns->setHighlightSections(false);
+    QHeaderView* Rows = grUniverseData->verticalHeader();
+    Rows->setSectionResizeMode(QHeaderView::Fixed);
+    Rows->setMinimumSectionSize(1);
+    Rows->setDefaultSectionSize(DataRowHeight);
+    Rows->setHighlightSections(false);
+    // The row-header column takes up whatever width the data columns leave.
+    const int Chrome = 2 * grUniverseData->frameWidth() +
+                       grUniverseData->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
+                                                            grUniverseData->verticalScrollBar());
+    const int HeaderWidth = qMax(Room(HeaderColWidth, HeaderFont, QStringLiteral("1Fx")),
+                                 ClientWidth - Chrome - GridCols * DataWidth);
+    Rows->setFixedWidth(HeaderWidth);
+
+    StatusBar = new TStatusBar(
+        this, QStringLiteral("StatusBar"),
+        {Room(105, Font, QStringLiteral("Start Code 255 Dec")),
+         Room(75, Font, QStringLiteral("Channel 512")), Room(50, Font, QStringLiteral("255 Dec")),
+         Room(45, Font, QStringLiteral("FF Hex")), Room(40, Font, QStringLiteral("100%")), 50});
+    StatusBar->SetPanelText(0, QStringLiteral("Start Code -- Dec"));
+    StatusBar->SetPanelText(1, QStringLiteral("Channel ---"));
+    StatusBar->SetPanelText(2, QStringLiteral("--- Dec"));
+    StatusBar->SetPanelText(3, QStringLiteral("-- Hex"));
+    StatusBar->SetPanelText(4, QStringLiteral("---%"));
+
+    auto* Layout = new QVBoxLayout(this);
+    Layout->setContentsMargins(0, 0, 0, 0);
+    Layout->setSpacing(1);
+    Layout->addWidget(grUniverseData, 1);
+    Layout->addWidget(StatusBar);
+
+    grUniverseData->setCurrentIndex(Model->index(0, 0));
+    grUniverseData->viewport()->installEventFilter(this);
+
+    const int Width = Chrome + HeaderWidth + GridCols * DataWidth;
+    setFixedWidth(Width);
+    setMinimumHeight(MinClientHeight);
+    resize(Width, ClientHeight);
+    setVisible(false);
+}
+
+int TfmUniverseData::CurrentRow() const {
+    const QModelIndex Current = grUniverseData->currentIndex();
+    return Current.isValid() ? Current.row() + 1 : 1;
+}
+
+int TfmUniverseData::CurrentCol() const {
+    const QModelIndex Current = grUniverseData->currentIndex();
+    return Current.isValid() ? Current.column() + 1 : 1;
+}
+
+void TfmUniverseData::SetCurrentCell(int Row, int Col) {
+    grUniverseData->setCurrentIndex(Model->index(Row - 1, Col - 1));
+}
+
+void TfmUniverseData::UpdateGrid() {
+    if (!fmMain || !fmMain->SACNSender)
+        return;
+    TDMXArray Snapshot;
+    {
+        const auto Lock = fmMain->SACNSender->LockLevels();
+        Snapshot = fmMain->SACNSender->fLevels;
+    }
+    Model->Refresh(Snapshot, fmMain->DisplayFormat);
+    UpdateStatusBar();
+}
+
+void TfmUniverseData::UpdateStatusBar() {
+    if (!fmMain || !fmMain->SACNSender)
+        return;
+    const int Slot = CellSlot(CurrentRow(), CurrentCol());
+    uint8_t StartCode = 0;
+    uint8_t Level = 0;
+    {
+        const auto Lock = fmMain->SACNSender->LockLevels();
+        StartCode = fmMain->SACNSender->fLevels[0];
+        Level = fmMain->SACNSender->fLevels[Slot];
+    }
+    const QString StartCodeText = QStringLiteral("Start Code %1 Dec").arg(StartCode);
+    StatusBar->SetPanelText(0, StartCode == 0 ? StartCodeText : YellowPanelPrefix + StartCodeText);
+    StatusBar->SetPanelText(1, QStringLiteral("Channel %1").arg(Slot));
+    StatusBar->SetPanelText(2, QStringLiteral("%1 Dec").arg(Level));
+    StatusBar->SetPanelText(3, Hex2(Level) + QStringLiteral(" Hex"));
+    StatusBar->SetPanelText(4, QString::number(LevelPercent(Level)) + QLatin1Char('%'));
+}
+
+void TfmUniverseData::FormShow() {
+    // A place on a monitor that has since gone: come back to the desktop's corner.
+    const QRect Frame = frameGeometry();
+    bool OnScreen = false;
+    for (const QScreen* Screen : QGuiApplication::screens())
+        OnScreen = OnScreen || Screen->geometry().intersects(Frame);
+    if (!OnScreen)
+        move(0, 0);
+    UpdateGrid();
+}
+
+void TfmUniverseData::grUniverseDataMouseUp() {
+    UpdateStatusBar();
+}
+
+void TfmUniverseData::showEvent(QShowEvent* Event) {
+    QWidget::showEvent(Event);
+    // Restoring from minimised is no new showing.
+    if (!Event->spontaneous())
+        FormShow();
+}
+
+bool TfmUniverseData::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == grUniverseData->viewport() && Event->type() == QEvent::MouseButtonRelease)
+        grUniverseDataMouseUp();
+    return QWidget::eventFilter(Watched, Event);
+}
+
+// "View Channels": the action has already flipped its checked state.
+void TfmMain::actUniverseDataExecute(QObject* /*Sender*/) {
+    fmUniverseData->setVisible(actUniverseData->Checked());
+}

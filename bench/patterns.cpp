@@ -1,0 +1,127 @@
+// The test pages under load. Prints figures only:
+//  1. the window thread's CPU while the chase runs at 20 ms steps with the
+//     channel data window shown;
+//  2. the time from a slider change to its frame on a loopback receiver.
+// Sends packets: run inside scripts/isolated-net.
+
+#include "app/MainForm.h"
+#include "platform/Actions.h"
+#include "platform/Choices.h"
+#include "platform/SpinEdit.h"
+#include "platform/VSlider.h"
+#include "ui/UniverseData.h"
+
+#include "Isolation.h"
+#include "SacnReceiver.h"
+#include "TempSettings.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+double ThreadCpuMs() {
+    timespec Now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Now);
+    return double(Now.tv_sec) * 1e3 + double(Now.tv_nsec) / 1e6;
+}
+
+void ChaseCpu(TfmMain& Form, int Seconds) {
+    Form.actUniverseData->Execute();
+    Form.PageControl->setCurrentIndex(1);
+    Form.edChaseDelay->SetValue(20);
+    Form.edChaseGrouping->Combo()->setCurrentIndex(6);
+    emit Form.edChaseGrouping->Combo()->activated(6); // "4"
+    int Steps = 0;
+    QObject::connect(Form.ChaseTimer, &QTimer::timeout, &Form, [&Steps] { ++Steps; });
+    QCoreApplication::processEvents();
+
+    const double Cpu0 = ThreadCpuMs();
+    const auto Wall0 = std::chrono::steady_clock::now();
+    Form.actChaseRun->Execute();
+    QTimer::singleShot(Seconds * 1000, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    const double Cpu = ThreadCpuMs() - Cpu0;
+    const double Wall =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Wall0).count();
+    Form.actChasePause->Execute();
+    Form.actUniverseData->Execute();
+
+    std::printf("chase at 20 ms steps, block \"4\" over 1..512, channel data window shown:\n");
+    std::printf("  %d steps in %.0f ms (%.1f steps/s)\n", Steps, Wall, Steps * 1000.0 / Wall);
+    std::printf("  window thread CPU %.0f ms = %.1f %% of one core, %.0f us per step\n", Cpu,
+                100.0 * Cpu / Wall, Steps ? 1000.0 * Cpu / Steps : 0.0);
+}
+
+void SliderLatency(TfmMain& Form, int Changes) {
+    TSacnReceiver Receiver;
+    Form.PageControl->setCurrentIndex(0);
+    Form.cbUnicast->SetChecked(true);
+    Form.edIPDigit1->SetValue(127);
+    Form.edIPDigit2->SetValue(0);
+    Form.edIPDigit3->SetValue(0);
+    Form.edIPDigit4->SetValue(1);
+    Form.edIPPort->SetValue(Receiver.Port());
+    Form.edIPSet->click();
+    Receiver.Drain(200);
+
+    std::vector<double> Latencies;
+    Latencies.reserve(std::size_t(Changes));
+    for (int i = 0; i < Changes; ++i) {
+        const int Level = i % 255 + 1;
+        const auto Changed = std::chrono::steady_clock::now();
+        Form.slRed->SetPosition(Level);
+        // Requests merge into one frame per poll: wait for the one carrying the level.
+        for (int Tries = 0; Tries < 10; ++Tries) {
+            const auto Packet = Receiver.Next(1000);
+            if (!Packet) {
+                std::fprintf(stderr, "change %d: no frame\n", i);
+                return;
+            }
+            if (Packet->Slot(1) == Level) {
+                Latencies.push_back(
+                    std::chrono::duration<double, std::micro>(Packet->Arrival - Changed).count());
+                break;
+            }
+        }
+        QCoreApplication::processEvents();
+    }
+    std::sort(Latencies.begin(), Latencies.end());
+    if (Latencies.empty())
+        return;
+    const auto At = [&](double Q) {
+        return Latencies[std::min(Latencies.size() - 1, std::size_t(Q * double(Latencies.size())))];
+    };
+    std::printf("slider change to its frame on a loopback receiver, %zu changes (1 universe):\n",
+                Latencies.size());
+    std::printf("  p50 %.0f us, p99 %.0f us, max %.0f us\n", At(0.5), At(0.99), Latencies.back());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!NetworkIsIsolated()) {
+        std::fprintf(stderr, "run inside scripts/isolated-net: this program sends packets\n");
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication App(argc, argv);
+    const int Seconds = argc > 1 ? std::clamp(std::atoi(argv[1]), 1, 600) : 10;
+    const int Changes = argc > 2 ? std::clamp(std::atoi(argv[2]), 1, 100000) : 2000;
+
+    TTempSettings Settings;
+    TfmMain Form;
+    Form.show();
+    ChaseCpu(Form, Seconds);
+    SliderLatency(Form, Changes);
+    return 0;
+}

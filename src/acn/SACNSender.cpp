@@ -1,0 +1,135 @@
+#include "acn/SACNSender.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// ACN packet identifier: nine characters padded with zeros to 12 bytes.
+constexpr char ACNIdentifier[12] = "ASC-E1.17";
+
+// Each flags-and-length field holds the flags 0x7 in its top four bits and, in
+// the low twelve bits, the length of its layer counted from the field itself to
+// the end of the packet. The packet always carries all 512 slots, so the three
+// lengths are constants.
+constexpr uint16_t FlagsAndLength(std::size_t FieldOffset) {
+    return uint16_t(0x7000 | (SACNPacketSize - FieldOffset));
+}
+static_assert(FlagsAndLength(SACNOffset::RLPFlags) == 0x726E);
+static_assert(FlagsAndLength(SACNOffset::FLFlags) == 0x7258);
+static_assert(FlagsAndLength(SACNOffset::DMPFlags) == 0x720B);
+
+constexpr uint32_t RootVectorData = 0x00000004;
+constexpr uint32_t FramingVectorData = 0x00000002;
+constexpr uint8_t DMPSetProperty = 0x02;
+// Relative addresses, one-byte data, increment 1.
+constexpr uint8_t DMPAddressAndDataType = 0xA1;
+// The property count includes the start code: 1 + 512 slots.
+constexpr uint16_t DMXPropertyCount = uint16_t(sizeof(TDMXArray));
+static_assert(DMXPropertyCount == 0x0201);
+
+constexpr std::size_t MaxNameBytes = sizeof(TSACNPacket{}.UTFSourceName) - 1;
+
+} // namespace
+
+TSACNSender::TSACNSender() = default;
+TSACNSender::~TSACNSender() = default;
+
+std::string TSACNSender::Name() const {
+    std::lock_guard<std::mutex> Guard(fLock);
+    return fName;
+}
+
+void TSACNSender::SetName(const std::string& Value) {
+    std::lock_guard<std::mutex> Guard(fLock);
+    fName = Value.substr(0, MaxNameBytes);
+}
+
+uint8_t TSACNSender::StartCode() const {
+    return fStartCode.load();
+}
+void TSACNSender::SetStartCode(uint8_t Value) {
+    fStartCode.store(Value);
+}
+uint16_t TSACNSender::Universe() const {
+    return fUniverse.load();
+}
+void TSACNSender::SetUniverse(uint16_t Value) {
+    fUniverse.store(Value);
+}
+uint8_t TSACNSender::Priority() const {
+    return fPriority.load();
+}
+void TSACNSender::SetPriority(uint8_t Value) {
+    fPriority.store(Value);
+}
+
+std::vector<uint8_t> TSACNSender::Data() {
+    const TSACNPacket Packet = MakeSACNPacket();
+    const auto* Bytes = reinterpret_cast<const uint8_t*>(&Packet);
+    return std::vector<uint8_t>(Bytes, Bytes + sizeof(Packet));
+}
+
+TSACNPacket TSACNSender::MakeSACNPacket() {
+    std::lock_guard<std::mutex> Guard(fLock);
+    return MakeSACNPacketLocked();
+}
+
+TSACNPacket TSACNSender::MakeSACNPacketLocked() {
+    TSACNPacket P{};
+    // Root layer
+    P.PreambleSize.Set(0x0010);
+    P.PostambleSize.Set(0x0000);
+    std::memcpy(P.Identifier, ACNIdentifier, sizeof(P.Identifier));
+    P.Vector.Set(RootVectorData);
+    P.RLPFlags.Set(FlagsAndLength(SACNOffset::RLPFlags));
+    // Framing layer
+    P.FLFlags.Set(FlagsAndLength(SACNOffset::FLFlags));
+    // The CID goes out in UUID network order.
+    TNet32 D1;
+    D1.Set(fCID.D1);
+    TNet16 D2, D3, D4;
+    D2.Set(fCID.D2);
+    D3.Set(fCID.D3);
+    D4.Set(fCID.D4);
+    std::memcpy(P.CID, D1.b, 4);
+    std::memcpy(P.CID + 4, D2.b, 2);
+    std::memcpy(P.CID + 6, D3.b, 2);
+    std::memcpy(P.CID + 8, D4.b, 2);
+    std::memcpy(P.CID + 10, fCID.D5, sizeof(fCID.D5));
+    P.FLVector.Set(FramingVectorData);
+    // The name's bytes go out as they are; the field is cleared first so a
+    // shorter name never leaves bytes of an earlier one, and SetName keeps the
+    // name short enough for its terminating zero.
+    std::memset(P.UTFSourceName, 0, sizeof(P.UTFSourceName));
+    std::memcpy(P.UTFSourceName, fName.data(), std::min(fName.size(), MaxNameBytes));
+    P.Priority = fPriority.load();
+    P.Reserved.Set(0);
+    P.SequenceNumber = SequenceNumber.load();
+    P.Universe.Set(fUniverse.load());
+    // DMP layer
+    P.DMPFlags.Set(FlagsAndLength(SACNOffset::DMPFlags));
+    P.DMPVector = DMPSetProperty;
+    P.DMPAddrType = DMPAddressAndDataType;
+    P.DMPFirstPropAddr.Set(0x0000);
+    // The start-code position of the levels always shows the start code of the
+    // last packet built; the channel data window reads it from there.
+    fLevels[0] = fStartCode.load();
+    P.AddressIncrement.Set(0x0001);
+    P.DMXLength.Set(DMXPropertyCount);
+    P.Options = 0;
+    P.DMX = fLevels;
+    return P;
+}
+
+void TSACNSender::SetAllSlots(uint8_t Value) {
+    std::lock_guard<std::mutex> Guard(fLock);
+    std::fill(fLevels.begin() + 1, fLevels.end(), Value);
+}
+
+void TSACNSender::SetBlockOfSlots(uint8_t Value, int32_t FirstChannel, int32_t LastChannel) {
+    if (LastChannel < FirstChannel)
+        return;
+    std::lock_guard<std::mutex> Guard(fLock);
+    std::fill(fLevels.begin() + FirstChannel, fLevels.begin() + LastChannel + 1, Value);
+}

@@ -1,0 +1,174 @@
+#include "output/UDPClient.h"
+
+#include <system_error>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+constexpr std::intptr_t NoSocket = -1;
+
+#ifdef _WIN32
+using TNativeSocket = SOCKET;
+
+int LastSocketError() {
+    return WSAGetLastError();
+}
+void CloseNative(std::intptr_t S) {
+    closesocket(TNativeSocket(S));
+}
+
+// Winsock must be started once per process before the first socket.
+bool StartSockets(std::string* Error) {
+    static const int Result = [] {
+        WSADATA Data;
+        return WSAStartup(MAKEWORD(2, 2), &Data);
+    }();
+    if (Result != 0 && Error)
+        *Error = std::system_category().message(Result);
+    return Result == 0;
+}
+#else
+using TNativeSocket = int;
+
+int LastSocketError() {
+    return errno;
+}
+void CloseNative(std::intptr_t S) {
+    ::close(int(S));
+}
+bool StartSockets(std::string* /*Error*/) {
+    return true;
+}
+#endif
+
+std::string SystemText(int Code) {
+    return std::system_category().message(Code);
+}
+
+} // namespace
+
+TUDPClient::TUDPClient() = default;
+
+TUDPClient::~TUDPClient() {
+    std::lock_guard<std::recursive_mutex> Guard(fLock);
+    if (fSocket != NoSocket)
+        CloseNative(fSocket);
+}
+
+std::string TUDPClient::Host() const {
+    std::lock_guard<std::recursive_mutex> Guard(fLock);
+    return fHost;
+}
+
+void TUDPClient::SetHost(const std::string& Value) {
+    std::lock_guard<std::recursive_mutex> Guard(fLock);
+    fHost = Value;
+}
+
+uint16_t TUDPClient::Port() const {
+    std::lock_guard<std::recursive_mutex> Guard(fLock);
+    return fPort;
+}
+
+void TUDPClient::SetPort(uint16_t Value) {
+    std::lock_guard<std::recursive_mutex> Guard(fLock);
+    fPort = Value;
+}
+
+bool TUDPClient::Active() const {
+    std::lock_guard<std::recursive_mutex> Guard(fLock);
+    return fSocket != NoSocket;
+}
+
+bool TUDPClient::SetActive(bool Value) {
+    std::lock_guard<std::recursive_mutex> Guard(fLock);
+    if (!Value) {
+        if (fSocket != NoSocket)
+            CloseNative(fSocket);
+        fSocket = NoSocket;
+        return true;
+    }
+    if (fSocket != NoSocket)
+        return true;
+    if (!StartSockets(&fLastError))
+        return false;
+
+    const TNativeSocket S = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+#ifdef _WIN32
+    const bool Opened = S != INVALID_SOCKET;
+#else
+    const bool Opened = S >= 0;
+#endif
+    if (!Opened) {
+        fLastError = SystemText(LastSocketError());
+        return false;
+    }
+    sockaddr_in Local{};
+    Local.sin_family = AF_INET;
+    Local.sin_addr.s_addr = htonl(INADDR_ANY);
+    Local.sin_port = 0;
+    // Multicast loopback on, so a receiver on this machine sees the frames.
+    const unsigned char Loop = 1;
+    if (::bind(S, reinterpret_cast<const sockaddr*>(&Local), sizeof(Local)) != 0 ||
+        ::setsockopt(S, IPPROTO_IP, IP_MULTICAST_LOOP, reinterpret_cast<const char*>(&Loop),
+                     sizeof(Loop)) != 0) {
+        fLastError = SystemText(LastSocketError());
+        CloseNative(std::intptr_t(S));
+        return false;
+    }
+    fSocket = std::intptr_t(S);
+    return true;
+}
+
+bool TUDPClient::SendBuffer(const uint8_t* Data, std::size_t Size, std::string* Error) {
+    std::lock_guard<std::recursive_mutex> Guard(fLock);
+    const auto Fail = [&](const std::string& Text) {
+        fLastError = Text;
+        if (Error)
+            *Error = Text;
+        return false;
+    };
+    if (fSocket == NoSocket)
+        return Fail("The UDP socket is not open");
+
+    // Only dotted IPv4 text is taken: no name is ever looked up.
+    sockaddr_in To{};
+    To.sin_family = AF_INET;
+    To.sin_port = htons(fPort);
+    if (::inet_pton(AF_INET, fHost.c_str(), &To.sin_addr) != 1)
+        return Fail("Invalid host address \"" + fHost + "\"");
+
+    const std::string Destination = fHost + ":" + std::to_string(fPort);
+    for (;;) {
+#ifdef _WIN32
+        const int Sent = ::sendto(TNativeSocket(fSocket), reinterpret_cast<const char*>(Data),
+                                  int(Size), 0, reinterpret_cast<const sockaddr*>(&To), sizeof(To));
+#else
+        const ssize_t Sent = ::sendto(int(fSocket), Data, Size, 0,
+                                      reinterpret_cast<const sockaddr*>(&To), sizeof(To));
+#endif
+        if (Sent >= 0)
+            return true;
+        const int Code = LastSocketError();
+#ifndef _WIN32
+        if (Code == EINTR)
+            continue;
+#endif
+        return Fail(SystemText(Code) + " (" + Destination + ")");
+    }
+}
+
+std::string TUDPClient::LastError() const {
+    std::lock_guard<std::recursive_mutex> Guard(fLock);
+    return fLastError;
+}

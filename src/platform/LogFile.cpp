@@ -1,0 +1,124 @@
+#include "platform/LogFile.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QTextStream>
+
+TLogFile* TLogFile::fActiveLog = nullptr;
+QtMessageHandler TLogFile::fPreviousHandler = nullptr;
+QMutex TLogFile::fActiveMutex;
+
+namespace {
+
+QString TypeName(QtMsgType Type) {
+    switch (Type) {
+    case QtDebugMsg:
+        return QStringLiteral("Debug");
+    case QtInfoMsg:
+        return QStringLiteral("Info");
+    case QtWarningMsg:
+        return QStringLiteral("Warning");
+    case QtCriticalMsg:
+        return QStringLiteral("Critical");
+    case QtFatalMsg:
+        return QStringLiteral("Fatal");
+    }
+    return QStringLiteral("Message");
+}
+
+// Set while this thread is inside the handler, so that a message raised while
+// recording a message is passed on instead of recursing into the log.
+thread_local bool InHandler = false;
+
+} // namespace
+
+TLogFile::TLogFile(int SizeLimit) : fSizeLimit(qMax(1, SizeLimit)) {}
+
+TLogFile::~TLogFile() {
+    SetActive(false);
+}
+
+void TLogFile::SetFileName(const QString& FileName) {
+    QMutexLocker Lock(&fMutex);
+    fFileName = FileName;
+}
+
+QString TLogFile::FileName() const {
+    QMutexLocker Lock(&fMutex);
+    return fFileName;
+}
+
+void TLogFile::SetAutoSave(bool AutoSave) {
+    QMutexLocker Lock(&fMutex);
+    fAutoSave = AutoSave;
+}
+
+void TLogFile::SetActive(bool Active) {
+    QMutexLocker Lock(&fActiveMutex);
+    if (Active == fActive)
+        return;
+    if (Active) {
+        if (fActiveLog) {
+            // Hand the handler over: the other log stops receiving.
+            fActiveLog->fActive = false;
+        } else {
+            fPreviousHandler = qInstallMessageHandler(&TLogFile::MessageHandler);
+        }
+        fActiveLog = this;
+    } else {
+        qInstallMessageHandler(fPreviousHandler);
+        fPreviousHandler = nullptr;
+        fActiveLog = nullptr;
+    }
+    fActive = Active;
+}
+
+int TLogFile::Count() const {
+    QMutexLocker Lock(&fMutex);
+    return int(fEntries.size());
+}
+
+QStringList TLogFile::Entries() const {
+    QMutexLocker Lock(&fMutex);
+    return fEntries;
+}
+
+void TLogFile::Add(const QString& Entry) {
+    QMutexLocker Lock(&fMutex);
+    fEntries.append(Entry);
+    while (fEntries.size() > fSizeLimit)
+        fEntries.removeFirst();
+    if (fAutoSave && !fFileName.isEmpty())
+        SaveLocked();
+}
+
+void TLogFile::SaveLocked() {
+    QFile File(fFileName);
+    if (!File.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return;
+    QTextStream Out(&File);
+    for (const QString& Entry : std::as_const(fEntries))
+        Out << Entry << '\n';
+}
+
+void TLogFile::MessageHandler(QtMsgType Type, const QMessageLogContext& Context,
+                              const QString& Message) {
+    if (InHandler) {
+        // This thread already holds fActiveMutex further up the stack.
+        if (fPreviousHandler)
+            fPreviousHandler(Type, Context, Message);
+        return;
+    }
+    InHandler = true;
+    QtMessageHandler Previous = nullptr;
+    {
+        QMutexLocker Lock(&fActiveMutex);
+        Previous = fPreviousHandler;
+        if (fActiveLog)
+            fActiveLog->Add(QDateTime::currentDateTime().toString(Qt::ISODateWithMs) +
+                            QLatin1Char(' ') + TypeName(Type) + QStringLiteral(": ") + Message);
+    }
+    if (Previous)
+        Previous(Type, Context, Message);
+    InHandler = false;
+}

@@ -1,0 +1,216 @@
+// The packet builder: the wire bytes it builds and the slot setters.
+
+#include "acn/SACNSender.h"
+
+#include <QtTest>
+
+namespace {
+
+QByteArray Bytes(std::initializer_list<uint8_t> List) {
+    QByteArray Result;
+    for (uint8_t B : List)
+        Result.append(char(B));
+    return Result;
+}
+
+QByteArray ToBytes(const std::vector<uint8_t>& Data) {
+    return QByteArray(reinterpret_cast<const char*>(Data.data()), qsizetype(Data.size()));
+}
+
+// Reports the first differing byte rather than two 638-byte dumps.
+void CompareBytes(const QByteArray& Actual, const QByteArray& Expected) {
+    QCOMPARE(Actual.size(), Expected.size());
+    for (qsizetype i = 0; i < Actual.size(); ++i)
+        if (Actual[i] != Expected[i])
+            QFAIL(qPrintable(QStringLiteral("byte %1 is 0x%2, expected 0x%3")
+                                 .arg(i)
+                                 .arg(uint8_t(Actual[i]), 2, 16, QLatin1Char('0'))
+                                 .arg(uint8_t(Expected[i]), 2, 16, QLatin1Char('0'))));
+}
+
+} // namespace
+
+class TestSACNSender : public QObject {
+    Q_OBJECT
+private slots:
+    void freshPacket();
+    void encodings_data();
+    void encodings();
+    void startCodeReachesLevelsAtBuild();
+    void sourceName_data();
+    void sourceName();
+    void slotSetters_data();
+    void slotSetters();
+};
+
+void TestSACNSender::freshPacket() {
+    // The whole datagram of a freshly created sender, field by field.
+    const QByteArray Golden = Bytes({0x00, 0x10}) + // preamble size
+                              Bytes({0x00, 0x00}) + // post-amble size
+                              QByteArray("ASC-E1.17") + QByteArray(3, 0) +
+                              Bytes({0x72, 0x6E}) +             // root flags and length
+                              Bytes({0x00, 0x00, 0x00, 0x04}) + // root vector
+                              QByteArray(16, 0) +               // CID
+                              Bytes({0x72, 0x58}) +             // framing flags and length
+                              Bytes({0x00, 0x00, 0x00, 0x02}) + // framing vector
+                              QByteArray("Quillomar ACN Test Sender") + QByteArray(39, 0) +
+                              Bytes({0x64}) +                   // priority 100
+                              Bytes({0x00, 0x00}) +             // reserved
+                              Bytes({0x00}) +                   // sequence number
+                              Bytes({0x00}) +                   // options
+                              Bytes({0x00, 0x01}) +             // universe 1
+                              Bytes({0x72, 0x0B}) +             // DMP flags and length
+                              Bytes({0x02, 0xA1}) +             // vector, address type
+                              Bytes({0x00, 0x00, 0x00, 0x01}) + // first address, increment
+                              Bytes({0x02, 0x01}) +             // property count
+                              QByteArray(513, 0);               // start code and slots
+    QCOMPARE(Golden.size(), 638);
+
+    TSACNSender Sender;
+    std::vector<uint8_t> First = Sender.Data();
+    CompareBytes(ToBytes(First), Golden);
+
+    const TSACNPacket Packet = Sender.MakeSACNPacket();
+    CompareBytes(QByteArray(reinterpret_cast<const char*>(&Packet), sizeof(Packet)), Golden);
+
+    // Each read is the caller's own copy: scribbling on one changes nothing.
+    std::fill(First.begin(), First.end(), uint8_t(0xEE));
+    CompareBytes(ToBytes(Sender.Data()), Golden);
+    QCOMPARE(Sender.fLevels[1], uint8_t(0));
+}
+
+void TestSACNSender::encodings_data() {
+    QTest::addColumn<int>("universe");
+    QTest::addColumn<int>("sequence");
+    QTest::addColumn<int>("startCode");
+    QTest::addColumn<int>("priority");
+    QTest::addColumn<int>("slot1");
+    QTest::addColumn<int>("slot512");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("universe 256") << 256 << 0 << 0 << 100 << 0 << 0 << int(SACNOffset::Universe)
+                                  << Bytes({0x01, 0x00});
+    QTest::newRow("universe 63999")
+        << 63999 << 0 << 0 << 100 << 0 << 0 << int(SACNOffset::Universe) << Bytes({0xF9, 0xFF});
+    QTest::newRow("sequence 255") << 1 << 255 << 0 << 100 << 0 << 0
+                                  << int(SACNOffset::SequenceNumber) << Bytes({0xFF});
+    QTest::newRow("start code 0xDD")
+        << 1 << 0 << 0xDD << 100 << 0 << 0 << int(SACNOffset::DMX) << Bytes({0xDD});
+    QTest::newRow("priority 200") << 1 << 0 << 0 << 200 << 0 << 0 << int(SACNOffset::Priority)
+                                  << Bytes({0xC8});
+    QTest::newRow("slot 1 and slot 512")
+        << 1 << 0 << 0 << 100 << 255 << 1 << 125
+        << Bytes({0x00, 0xFF}) + QByteArray(510, 0) + Bytes({0x01});
+}
+
+void TestSACNSender::encodings() {
+    QFETCH(int, universe);
+    QFETCH(int, sequence);
+    QFETCH(int, startCode);
+    QFETCH(int, priority);
+    QFETCH(int, slot1);
+    QFETCH(int, slot512);
+    QFETCH(int, offset);
+    QFETCH(QByteArray, expected);
+
+    TSACNSender Sender;
+    Sender.SetUniverse(uint16_t(universe));
+    Sender.SequenceNumber = uint8_t(sequence);
+    Sender.SetStartCode(uint8_t(startCode));
+    Sender.SetPriority(uint8_t(priority));
+    Sender.fLevels[1] = uint8_t(slot1);
+    Sender.fLevels[512] = uint8_t(slot512);
+
+    const std::vector<uint8_t> Data = Sender.Data();
+    QCOMPARE(Data.size(), SACNPacketSize);
+    CompareBytes(ToBytes(Data).mid(offset, expected.size()), expected);
+    // Building takes neither the universe nor the sequence number forward.
+    QCOMPARE(int(Sender.Universe()), universe);
+    QCOMPARE(int(Sender.SequenceNumber), sequence);
+}
+
+void TestSACNSender::startCodeReachesLevelsAtBuild() {
+    TSACNSender Sender;
+    Sender.SetStartCode(0xDD);
+    QCOMPARE(Sender.fLevels[0], uint8_t(0));
+    Sender.Data();
+    QCOMPARE(Sender.fLevels[0], uint8_t(0xDD));
+
+    // Until the next build, the levels keep the start code of the last packet.
+    Sender.SetStartCode(0x17);
+    QCOMPARE(Sender.fLevels[0], uint8_t(0xDD));
+    QCOMPARE(Sender.Data()[SACNOffset::DMX], uint8_t(0x17));
+    QCOMPARE(Sender.fLevels[0], uint8_t(0x17));
+}
+
+void TestSACNSender::sourceName_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("expectedName");
+
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+    QTest::newRow("short") << QByteArray("Rig A") << QByteArray("Rig A");
+    QTest::newRow("63 bytes") << QByteArray(63, 'x') << QByteArray(63, 'x');
+    QTest::newRow("64 bytes cut") << QByteArray(64, 'y') << QByteArray(63, 'y');
+    QTest::newRow("100 bytes cut")
+        << QByteArray(37, 'a') + QByteArray(63, 'b') << QByteArray(37, 'a') + QByteArray(26, 'b');
+}
+
+void TestSACNSender::sourceName() {
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, expectedName);
+
+    TSACNSender Sender;
+    // The default name is longer than most: its bytes must not linger behind
+    // a shorter one.
+    Sender.Data();
+    Sender.SetName(name.toStdString());
+    QCOMPARE(QByteArray::fromStdString(Sender.Name()), expectedName);
+
+    const QByteArray Field = ToBytes(Sender.Data()).mid(qsizetype(SACNOffset::UTFSourceName), 64);
+    CompareBytes(Field, expectedName + QByteArray(64 - expectedName.size(), 0));
+}
+
+void TestSACNSender::slotSetters_data() {
+    QTest::addColumn<bool>("allSlots");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<int>("changedFirst");
+    QTest::addColumn<int>("changedLast"); // below changedFirst: nothing changes
+
+    QTest::newRow("all slots") << true << 0 << 0 << 1 << 512;
+    QTest::newRow("block 1..512") << false << 1 << 512 << 1 << 512;
+    QTest::newRow("block 5..5") << false << 5 << 5 << 5 << 5;
+    QTest::newRow("block 10..20") << false << 10 << 20 << 10 << 20;
+    QTest::newRow("block 512..512") << false << 512 << 512 << 512 << 512;
+    QTest::newRow("block 10..9 changes nothing") << false << 10 << 9 << 1 << 0;
+}
+
+void TestSACNSender::slotSetters() {
+    QFETCH(bool, allSlots);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QFETCH(int, changedFirst);
+    QFETCH(int, changedLast);
+
+    constexpr uint8_t Before = 0x11;
+    constexpr uint8_t Value = 0xA5;
+    TSACNSender Sender;
+    Sender.fLevels.fill(Before);
+    if (allSlots)
+        Sender.SetAllSlots(Value);
+    else
+        Sender.SetBlockOfSlots(Value, first, last);
+
+    for (int Slot = 0; Slot <= 512; ++Slot) {
+        const uint8_t Expected = Slot >= changedFirst && Slot <= changedLast ? Value : Before;
+        if (Sender.fLevels[std::size_t(Slot)] != Expected)
+            QFAIL(qPrintable(QStringLiteral("slot %1 is %2, expected %3")
+                                 .arg(Slot)
+                                 .arg(Sender.fLevels[std::size_t(Slot)])
+                                 .arg(Expected)));
+    }
+}
+
+QTEST_APPLESS_MAIN(TestSACNSender)
+#include "tst_SACNSender.moc"

@@ -1,0 +1,122 @@
+// The small rules of the output side: group addresses, dotted hosts, and the
+// two comparisons against the endpoint.
+
+#include "output/OutputRules.h"
+
+#include <QtTest>
+
+class TestOutputRules : public QObject {
+    Q_OBJECT
+private slots:
+    void multicastHost_data();
+    void multicastHost();
+    void dottedHost_data();
+    void dottedHost();
+    void retargetNeeded_data();
+    void retargetNeeded();
+    void ipSetEnabled_data();
+    void ipSetEnabled();
+};
+
+void TestOutputRules::multicastHost_data() {
+    QTest::addColumn<int>("universe");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("1") << 1 << "239.255.0.1";
+    QTest::newRow("255") << 255 << "239.255.0.255";
+    QTest::newRow("256") << 256 << "239.255.1.0";
+    QTest::newRow("257") << 257 << "239.255.1.1";
+    QTest::newRow("63999") << 63999 << "239.255.249.255";
+}
+
+void TestOutputRules::multicastHost() {
+    QFETCH(int, universe);
+    QFETCH(QString, expected);
+    QCOMPARE(QString::fromStdString(MulticastHost(universe)), expected);
+}
+
+void TestOutputRules::dottedHost_data() {
+    QTest::addColumn<int>("d1");
+    QTest::addColumn<int>("d2");
+    QTest::addColumn<int>("d3");
+    QTest::addColumn<int>("d4");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("defaults") << 239 << 255 << 0 << 1 << "239.255.0.1";
+    QTest::newRow("zeros") << 0 << 0 << 0 << 0 << "0.0.0.0";
+    QTest::newRow("no leading zeros") << 10 << 1 << 20 << 7 << "10.1.20.7";
+    QTest::newRow("loopback") << 127 << 0 << 0 << 1 << "127.0.0.1";
+}
+
+void TestOutputRules::dottedHost() {
+    QFETCH(int, d1);
+    QFETCH(int, d2);
+    QFETCH(int, d3);
+    QFETCH(int, d4);
+    QFETCH(QString, expected);
+    QCOMPARE(QString::fromStdString(DottedHost(d1, d2, d3, d4)), expected);
+}
+
+void TestOutputRules::retargetNeeded_data() {
+    QTest::addColumn<QString>("endpointHost");
+    QTest::addColumn<int>("endpointPort");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("same") << "239.255.0.1" << 5568 << "239.255.0.1" << 5568 << false;
+    QTest::newRow("other port") << "239.255.0.1" << 5568 << "239.255.0.1" << 5569 << true;
+    QTest::newRow("other host") << "239.255.0.1" << 5568 << "239.255.0.2" << 5568 << true;
+    // Exact text: an equal address written differently still re-targets.
+    QTest::newRow("other text, same address") << "10.0.0.1" << 5568 << "10.0.0.01" << 5568 << true;
+    // The endpoint holds only the low 16 bits of the port.
+    QTest::newRow("port above 16 bits, same low bits")
+        << "239.255.0.1" << 5568 << "239.255.0.1" << 5568 + 65536 << false;
+    QTest::newRow("port above 16 bits, other low bits")
+        << "239.255.0.1" << 5568 << "239.255.0.1" << 65536 << true;
+}
+
+void TestOutputRules::retargetNeeded() {
+    QFETCH(QString, endpointHost);
+    QFETCH(int, endpointPort);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(bool, expected);
+    QCOMPARE(RetargetNeeded(endpointHost.toStdString(), uint16_t(endpointPort), host.toStdString(),
+                            port),
+             expected);
+}
+
+void TestOutputRules::ipSetEnabled_data() {
+    QTest::addColumn<int>("portEdit");
+    QTest::addColumn<int>("endpointPort");
+    QTest::addColumn<QString>("digitsText");
+    QTest::addColumn<QString>("endpointHost");
+    QTest::addColumn<bool>("unicast");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("unicast, all equal") << 5568 << 5568 << "10.0.0.1"
+                                        << "10.0.0.1" << true << false;
+    QTest::newRow("unicast, host differs") << 5568 << 5568 << "10.0.0.2"
+                                           << "10.0.0.1" << true << true;
+    QTest::newRow("unicast, port differs") << 6000 << 5568 << "10.0.0.1"
+                                           << "10.0.0.1" << true << true;
+    QTest::newRow("multicast, host differs") << 5568 << 5568 << "239.255.0.1"
+                                             << "239.255.0.7" << false << false;
+    QTest::newRow("multicast, port differs") << 6000 << 5568 << "239.255.0.1"
+                                             << "239.255.0.7" << false << true;
+    // The edit is compared as it is, not as the endpoint would keep it.
+    QTest::newRow("port edit above 16 bits") << 5568 + 65536 << 5568 << "10.0.0.1"
+                                             << "10.0.0.1" << true << true;
+}
+
+void TestOutputRules::ipSetEnabled() {
+    QFETCH(int, portEdit);
+    QFETCH(int, endpointPort);
+    QFETCH(QString, digitsText);
+    QFETCH(QString, endpointHost);
+    QFETCH(bool, unicast);
+    QFETCH(bool, expected);
+    QCOMPARE(IpSetEnabled(portEdit, uint16_t(endpointPort), digitsText.toStdString(),
+                          endpointHost.toStdString(), unicast),
+             expected);
+}
+
+QTEST_APPLESS_MAIN(TestOutputRules)
+#include "tst_OutputRules.moc"

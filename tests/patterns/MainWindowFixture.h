@@ -1,0 +1,84 @@
+#pragma once
+// A shown main window over a temporary settings folder, with the few moves
+// the pattern tests make on it.
+
+#include "ChannelText.h"
+#include "TempSettings.h"
+#include "app/MainForm.h"
+#include "output/OutputState.h"
+#include "output/SendFrame.h"
+#include "platform/Actions.h"
+#include "platform/Choices.h"
+#include "platform/SpinEdit.h"
+#include "platform/VSlider.h"
+
+#include <QComboBox>
+#include <QTabWidget>
+
+#include <memory>
+
+enum TPage { RGBPage = 0, ChaserPage = 1, FadersPage = 2 };
+
+class TMainWindowFixture {
+public:
+    TMainWindowFixture() : fSettings(std::make_unique<TTempSettings>()) {
+        fForm = std::make_unique<TfmMain>();
+        fForm->show();
+    }
+    ~TMainWindowFixture() {
+        fForm.reset();
+        fSettings.reset();
+    }
+    TMainWindowFixture(const TMainWindowFixture&) = delete;
+    TMainWindowFixture& operator=(const TMainWindowFixture&) = delete;
+
+    TfmMain* operator->() const { return fForm.get(); }
+    TfmMain& Form() const { return *fForm; }
+
+    // What the next packet would carry (slots 1..512; index 0 as last built).
+    TDMXArray SentLevels() const {
+        auto Lock = fForm->SACNSender->LockLevels();
+        return fForm->SACNSender->fLevels;
+    }
+    QString SentText() const { return ChannelsText(LitChannels(SentLevels())); }
+
+    // Stops the transmission thread, so a frame request stays visible until
+    // TakeFrameRequest reads it.
+    void HoldFrames() {
+        SendFrameThread->StopAndWait();
+        FrameRequested = false;
+    }
+    bool TakeFrameRequest() { return FrameRequested.exchange(false); }
+
+    void ShowPage(TPage Page) { fForm->PageControl->setCurrentIndex(Page); }
+
+    // The channel range, set the way the operator would; the end first, so
+    // the range coupling never moves the other edit.
+    void SetRange(int Start, int End) {
+        fForm->edEndChannel->SetValue(512);
+        fForm->edStartChannel->SetValue(Start);
+        fForm->edEndChannel->SetValue(End);
+    }
+
+    // Unicast to 127.0.0.1:Port, set the way the operator would.
+    void SendTo(uint16_t Port) {
+        fForm->cbUnicast->SetChecked(true);
+        fForm->edIPDigit1->SetValue(127);
+        fForm->edIPDigit2->SetValue(0);
+        fForm->edIPDigit3->SetValue(0);
+        fForm->edIPDigit4->SetValue(1);
+        fForm->edIPPort->SetValue(Port);
+        fForm->edIPSet->click();
+    }
+
+    // The operator picks a grouping mode from the list.
+    void ChooseGrouping(int Index) {
+        QComboBox* Combo = fForm->edChaseGrouping->Combo();
+        Combo->setCurrentIndex(Index);
+        emit Combo->activated(Index);
+    }
+
+private:
+    std::unique_ptr<TTempSettings> fSettings;
+    std::unique_ptr<TfmMain> fForm;
+};

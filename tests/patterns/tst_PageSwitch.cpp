@@ -1,0 +1,102 @@
+// Page switching, and one level change from the slider to the wire.
+#include "Isolation.h"
+#include "MainWindowFixture.h"
+#include "SacnReceiver.h"
+#include "output/UDPClient.h"
+
+#include <QTest>
+
+class tst_PageSwitch : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void levelsReturn();
+    void oneFramePerSwitch();
+    void endToEnd();
+};
+
+void tst_PageSwitch::initTestCase() { REQUIRE_ISOLATED_NETWORK(); }
+
+// Each page's levels come back with the page, without touching a control.
+void tst_PageSwitch::levelsReturn() {
+    TMainWindowFixture W;
+    W.HoldFrames();
+    W.SetRange(1, 6);
+    W->slRed->SetPosition(200);
+    QCOMPARE(W.SentText(), QStringLiteral("1,4"));
+
+    W.ShowPage(FadersPage);
+    QVERIFY(W.TakeFrameRequest());
+    QCOMPARE(W.SentText(), QString());
+    W->slFader[1]->SetPosition(60);
+
+    // The chaser was never used: all zero.
+    W.ShowPage(ChaserPage);
+    QVERIFY(W.TakeFrameRequest());
+    QCOMPARE(W.SentText(), QString());
+
+    W.ShowPage(RGBPage);
+    QVERIFY(W.TakeFrameRequest());
+    QCOMPARE(W.SentText(), QStringLiteral("1,4"));
+    QCOMPARE(int(W.SentLevels()[4]), 200);
+
+    W.ShowPage(FadersPage);
+    QVERIFY(W.TakeFrameRequest());
+    QCOMPARE(W.SentText(), QStringLiteral("2"));
+    QCOMPARE(int(W.SentLevels()[2]), 60);
+    QCOMPARE(W->slRed->Position(), 200);
+}
+
+// A switch sends exactly one frame, also when the levels stay the same.
+void tst_PageSwitch::oneFramePerSwitch() {
+    TMainWindowFixture W;
+    TSacnReceiver Receiver;
+    QVERIFY(Receiver.Port() != 0);
+    W.SendTo(Receiver.Port());
+    Receiver.Drain(200);
+
+    for (const TPage Page : {ChaserPage, FadersPage, RGBPage}) {
+        W.ShowPage(Page);
+        const std::vector<TReceivedPacket> Frame = Receiver.Receive(1, 2000);
+        QCOMPARE(Frame.size(), std::size_t(1));
+        QCOMPARE(Frame[0].Bytes.size(), SACNPacketSize);
+        QCOMPARE(Receiver.Drain(150).size(), std::size_t(0));
+    }
+}
+
+// Red to 200 on channels 1..6, universes 1..2, unicast to this machine: two
+// packets, one per universe, with slots 1 and 4 at 200 and one sequence number.
+void tst_PageSwitch::endToEnd() {
+    TMainWindowFixture W;
+    TSacnReceiver Receiver;
+    W.SetRange(1, 6);
+    W->edEndUniverse->SetValue(2);
+    W.SendTo(Receiver.Port());
+    QCOMPARE(StartUniverse.load(), 1);
+    QCOMPARE(EndUniverse.load(), 2);
+    QVERIFY(!UseMulticast.load());
+    Receiver.Drain(200);
+
+    W->slRed->SetPosition(200);
+
+    const std::vector<TReceivedPacket> Frame = Receiver.Receive(2, 2000);
+    QCOMPARE(Frame.size(), std::size_t(2));
+    QCOMPARE(Receiver.Drain(150).size(), std::size_t(0));
+    QCOMPARE(Frame[0].Universe(), uint16_t(1));
+    QCOMPARE(Frame[1].Universe(), uint16_t(2));
+    QCOMPARE(Frame[0].Sequence(), Frame[1].Sequence());
+    for (const TReceivedPacket& Packet : Frame) {
+        QCOMPARE(Packet.Bytes.size(), SACNPacketSize);
+        QCOMPARE(Packet.Destination, std::string("127.0.0.1"));
+        TChannelSet Lit;
+        for (int n = 1; n <= 512; ++n)
+            if (Packet.Slot(n) != 0)
+                Lit.set(std::size_t(n));
+        QCOMPARE(ChannelsText(Lit), QStringLiteral("1,4"));
+        QCOMPARE(int(Packet.Slot(1)), 200);
+        QCOMPARE(int(Packet.Slot(4)), 200);
+    }
+}
+
+QTEST_MAIN(tst_PageSwitch)
+#include "tst_PageSwitch.moc"

@@ -1,0 +1,254 @@
+// Status bar markup, actions and their buttons, the choice controls, icons
+// and the version record.
+
+#include "platform/Actions.h"
+#include "platform/Choices.h"
+#include "platform/Icons.h"
+#include "platform/StatusBar.h"
+#include "platform/VersionInfo.h"
+
+#include <QTest>
+
+class TControlsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void StatusBarPanels_data();
+    void StatusBarPanels();
+    void ActionExecute_data();
+    void ActionExecute();
+    void BoundButtons_data();
+    void BoundButtons();
+    void UnboundButton();
+    void RadioGroup();
+    void RadioPair();
+    void DropDownList();
+    void IconsNeverNull();
+    void VersionRecord();
+};
+
+void TControlsTest::StatusBarPanels_data() {
+    QTest::addColumn<QString>("Before");
+    QTest::addColumn<QString>("Text");
+    QTest::addColumn<QString>("Shown");
+    QTest::addColumn<bool>("Yellow");
+
+    const QString Code = QStringLiteral("Start Code 204 Dec");
+    QTest::newRow("plain") << QString() << "Channel 19"
+                           << "Channel 19" << false;
+    QTest::newRow("yellow") << QString() << YellowPanelPrefix + Code << Code << true;
+    QTest::newRow("yellow then plain") << YellowPanelPrefix + Code << "Start Code 0 Dec"
+                                       << "Start Code 0 Dec" << false;
+    QTest::newRow("prefix not at start")
+        << QString() << "x" + YellowPanelPrefix << "x" + YellowPanelPrefix << false;
+    QTest::newRow("prefix only") << QString() << YellowPanelPrefix << QString() << true;
+}
+
+void TControlsTest::StatusBarPanels() {
+    QFETCH(QString, Before);
+    QFETCH(QString, Text);
+    QFETCH(QString, Shown);
+    QFETCH(bool, Yellow);
+
+    TStatusBar Bar(nullptr, QStringLiteral("StatusBar"), {105, 80, 60});
+    QCOMPARE(Bar.PanelCount(), 3);
+    Bar.SetPanelText(0, Before);
+    Bar.SetPanelText(0, Text);
+    Bar.SetPanelText(1, QStringLiteral("other"));
+
+    QCOMPARE(Bar.PanelText(0), Text);
+    QCOMPARE(Bar.PanelShownText(0), Shown);
+    QCOMPARE(Bar.PanelHighlighted(0), Yellow);
+    QVERIFY(!Bar.PanelHighlighted(1));
+    QCOMPARE(Bar.PanelWidth(0), 105);
+}
+
+void TControlsTest::ActionExecute_data() {
+    QTest::addColumn<bool>("AutoCheck");
+    QTest::addColumn<bool>("Enabled");
+    QTest::addColumn<QList<bool>>("Seen"); // Checked() inside each handler run
+
+    QTest::newRow("toggling") << true << true << QList<bool>{true, false, true};
+    QTest::newRow("plain") << false << true << QList<bool>{false, false, false};
+    QTest::newRow("disabled") << true << false << QList<bool>{};
+}
+
+void TControlsTest::ActionExecute() {
+    QFETCH(bool, AutoCheck);
+    QFETCH(bool, Enabled);
+    QFETCH(QList<bool>, Seen);
+
+    TAction Action(nullptr, QStringLiteral("actTest"), QStringLiteral("Open"), QIcon(), AutoCheck);
+    Action.SetEnabled(Enabled);
+    QList<bool> Checked;
+    QObject::connect(&Action, &TAction::OnExecute, &Action, [&](QObject* Sender) {
+        QCOMPARE(Sender, &Action);
+        Checked.append(Action.Checked());
+    });
+    for (int i = 0; i < 3; ++i)
+        Action.Execute();
+    QCOMPARE(Checked, Seen);
+    QCOMPARE(Action.Checked(), Seen.isEmpty() ? false : Seen.last());
+}
+
+void TControlsTest::BoundButtons_data() {
+    QTest::addColumn<bool>("Tool");
+    QTest::newRow("tool button") << true;
+    QTest::newRow("push button") << false;
+}
+
+void TControlsTest::BoundButtons() {
+    QFETCH(bool, Tool);
+
+    QWidget Parent;
+    TAction Action(&Parent, QStringLiteral("actActive"), QStringLiteral("Open"),
+                   RoleIcon(TIconRole::Open), true);
+    QAbstractButton* Button = nullptr;
+    if (Tool)
+        Button = new TToolButton(&Parent, QStringLiteral("btUSBPort"), &Action);
+    else
+        Button = new TButton(&Parent, QStringLiteral("btChaseStart"), &Action);
+    int Runs = 0;
+    QObject::connect(&Action, &TAction::OnExecute, &Action, [&](QObject*) { ++Runs; });
+
+    QCOMPARE(Button->text(), QStringLiteral("Open"));
+    QVERIFY(!Button->icon().isNull());
+
+    QTest::mouseClick(Button, Qt::LeftButton);
+    QCOMPARE(Runs, 1);
+    QVERIFY(Action.Checked());
+    QVERIFY(!Button->isCheckable());
+    QVERIFY(!Button->isChecked());
+    QVERIFY(!Button->isDown());
+
+    Action.SetCaption(QStringLiteral("Close"));
+    QCOMPARE(Button->text(), QStringLiteral("Close"));
+
+    Action.SetEnabled(false);
+    QVERIFY(!Button->isEnabled());
+    QTest::mouseClick(Button, Qt::LeftButton);
+    QCOMPARE(Runs, 1);
+    Action.SetEnabled(true);
+    QVERIFY(Button->isEnabled());
+}
+
+void TControlsTest::UnboundButton() {
+    TButton Button(nullptr, QStringLiteral("btToggleRed"), QStringLiteral("TGL"));
+    QList<QObject*> Senders;
+    QObject::connect(&Button, &TButton::OnClick, &Button,
+                     [&](QObject* Sender) { Senders.append(Sender); });
+    QTest::mouseClick(&Button, Qt::LeftButton);
+    QCOMPARE(Senders, QList<QObject*>{&Button});
+    QVERIFY(!Button.isChecked());
+}
+
+void TControlsTest::RadioGroup() {
+    TRadioGroup Group(
+        nullptr, QStringLiteral("gbDisplayFormat"), QStringLiteral("Display Format"),
+        {QStringLiteral("Decimal"), QStringLiteral("Hex"), QStringLiteral("Percent")});
+    QList<int> Clicks; // ItemIndex inside each OnClick
+    QObject::connect(&Group, &TRadioGroup::OnClick, &Group, [&](QObject* Sender) {
+        QCOMPARE(Sender, &Group);
+        Clicks.append(Group.ItemIndex());
+    });
+    const auto CheckedItems = [&Group] {
+        int N = 0;
+        for (int i = 0; i < Group.Count(); ++i)
+            N += Group.Item(i)->isChecked() ? 1 : 0;
+        return N;
+    };
+
+    QCOMPARE(Group.ItemIndex(), -1);
+    QCOMPARE(CheckedItems(), 0);
+
+    Group.SetItemIndex(1);
+    QCOMPARE(Clicks, QList<int>{1});
+    Group.SetItemIndex(1);
+    QCOMPARE(Clicks, QList<int>{1});
+
+    Group.SetItemIndex(-1);
+    QCOMPARE(Group.ItemIndex(), -1);
+    QCOMPARE(CheckedItems(), 0);
+    QCOMPARE(Clicks, (QList<int>{1, -1}));
+
+    // The group stays exclusive after being cleared.
+    QTest::mouseClick(Group.Item(2), Qt::LeftButton);
+    QTest::mouseClick(Group.Item(0), Qt::LeftButton);
+    QCOMPARE(Group.ItemIndex(), 0);
+    QCOMPARE(CheckedItems(), 1);
+    QCOMPARE(Clicks, (QList<int>{1, -1, 2, 0}));
+}
+
+void TControlsTest::RadioPair() {
+    QWidget Parent;
+    auto* Multicast = new TRadioButton(&Parent, QStringLiteral("cbMulticast"), "Multicast");
+    auto* Unicast = new TRadioButton(&Parent, QStringLiteral("cbUnicast"), "Unicast");
+    QStringList Clicks;
+    for (TRadioButton* Button : {Multicast, Unicast})
+        QObject::connect(Button, &TRadioButton::OnClick, Button,
+                         [&](QObject* Sender) { Clicks.append(Sender->objectName()); });
+
+    Multicast->SetChecked(true);
+    QCOMPARE(Clicks, QStringList{"cbMulticast"});
+    Unicast->SetChecked(true);
+    QVERIFY(!Multicast->Checked());
+    QCOMPARE(Clicks, (QStringList{"cbMulticast", "cbUnicast"}));
+    Unicast->SetChecked(true);
+    QCOMPARE(Clicks.size(), 2);
+
+    QTest::mouseClick(Multicast, Qt::LeftButton);
+    QVERIFY(Multicast->Checked());
+    QVERIFY(!Unicast->Checked());
+    QCOMPARE(Clicks, (QStringList{"cbMulticast", "cbUnicast", "cbMulticast"}));
+
+    // The program may clear the checked one.
+    Multicast->SetChecked(false);
+    QVERIFY(!Multicast->Checked());
+    QVERIFY(!Unicast->Checked());
+    QCOMPARE(Clicks.size(), 3);
+}
+
+void TControlsTest::DropDownList() {
+    QWidget Parent;
+    QStringList Items{"RGB", "RGBW 3CH", "RGBW 4CH"};
+    for (int i = 1; i <= 16; ++i)
+        Items.append(QString::number(i));
+    TDropDownList List(&Parent, QStringLiteral("edChaseGrouping"), QStringLiteral("Grouping"),
+                       Items);
+    QList<int> Changes;
+    QObject::connect(&List, &TDropDownList::OnChange, &List, [&](QObject* Sender) {
+        QCOMPARE(Sender, &List);
+        Changes.append(List.ItemIndex());
+    });
+
+    QCOMPARE(List.Count(), 19);
+    QCOMPARE(List.ItemIndex(), -1);
+
+    List.SetItemIndex(3);
+    QCOMPARE(List.ItemIndex(), 3);
+    List.SetItemIndex(40);
+    QCOMPARE(List.ItemIndex(), -1);
+    List.SetItemIndex(5);
+    QVERIFY(Changes.isEmpty());
+
+    QTest::keyClick(List.Combo(), Qt::Key_Down);
+    QCOMPARE(Changes, QList<int>{6});
+}
+
+void TControlsTest::IconsNeverNull() {
+    for (TIconRole Role :
+         {TIconRole::Run, TIconRole::Reset, TIconRole::Pause, TIconRole::StepForward,
+          TIconRole::StepBack, TIconRole::ViewChannels, TIconRole::About, TIconRole::Open,
+          TIconRole::Set, TIconRole::Defaults, TIconRole::OK}) {
+        const QIcon Icon = RoleIcon(Role);
+        QVERIFY2(!Icon.pixmap(16, 16).isNull(), qPrintable(QString::number(int(Role))));
+    }
+}
+
+void TControlsTest::VersionRecord() {
+    QCOMPARE(TVersionInfo::CompanyName(), QStringLiteral("Quillomar"));
+    QCOMPARE(TVersionInfo::ProductName(), QStringLiteral("Lumora"));
+    QCOMPARE(TVersionInfo::FileVersion(), QStringLiteral("2.4.0.0"));
+}
+
+QTEST_MAIN(TControlsTest)
+#include "ControlsTest.moc"
