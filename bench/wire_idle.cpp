@@ -19,16 +19,11 @@ double ProcessCpuSeconds() {
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
     return double(T.tv_sec) + double(T.tv_nsec) * 1e-9;
 }
-} // namespace
 
-int main(int argc, char** argv) {
-    const int Seconds = argc > 1 ? std::max(1, std::min(std::atoi(argv[1]), 600)) : 10;
-    FrameRequested = false;
-    TSACNSender Sender;
-    TUDPClient Client; // never opened: nothing is sent
-    TSendFrame Thread(Sender, Client, [](uint8_t, const std::string&) {});
-
-    // Let the thread settle, then measure while this thread only sleeps.
+// CPU share of the process, in % of one core, over Seconds in which this
+// thread only sleeps: what the other running thread costs.
+double CpuShare(int Seconds) {
+    // Let the other thread settle first.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const double CpuBefore = ProcessCpuSeconds();
     const auto WallBefore = std::chrono::steady_clock::now();
@@ -36,9 +31,33 @@ int main(int argc, char** argv) {
     const double Cpu = ProcessCpuSeconds() - CpuBefore;
     const double Wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - WallBefore).count();
-    Thread.StopAndWait();
+    return 100.0 * Cpu / Wall;
+}
 
-    std::printf("idle transmission thread over %.1f s: %.3f s CPU = %.2f %% of one core\n", Wall,
-                Cpu, 100.0 * Cpu / Wall);
+} // namespace
+
+int main(int argc, char** argv) {
+    const int Seconds = argc > 1 ? std::clamp(std::atoi(argv[1]), 1, 600) : 10;
+    FrameRequested = false;
+
+    double Idle;
+    {
+        TSACNSender Sender;
+        TUDPClient Client; // never opened: nothing is sent
+        TSendFrame Thread(Sender, Client, [](uint8_t, const std::string&) {});
+        Idle = CpuShare(Seconds);
+    }
+    // The floor for any 1 ms poll on this machine: a thread that only sleeps.
+    double Floor;
+    {
+        std::jthread Sleeper([](std::stop_token Stop) {
+            while (!Stop.stop_requested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        Floor = CpuShare(Seconds);
+    }
+    std::printf("idle transmission thread over %d s: %.2f %% of one core "
+                "(a bare 1 ms sleep loop: %.2f %%)\n",
+                Seconds, Idle, Floor);
     return 0;
 }

@@ -160,8 +160,11 @@ void TfmMain::LoadDefaults() {
     EndChannel = 512;
     FrameRepeatEnabled = false;
     FrameRepeatDelay = 100;
-    SACNSender->SetStartCode(0);
-    SACNSender->SetPriority(100);
+    {
+        const auto Lock = SACNSender->LockLevels();
+        SACNSender->SetStartCode(0);
+        SACNSender->SetPriority(100);
+    }
     DisplayFormat = dfDecimal;
     FaderStart = 1;
     UseMulticast = true;
@@ -255,8 +258,13 @@ bool TfmMain::LoadSettings(QString* Error) {
             FrameRepeatEnabled = ReadBooleanAttribute(Repeat, QStringLiteral("Enabled"), false);
             FrameRepeatDelay = In(ReadIntegerAttribute(Repeat, QStringLiteral("Delay"), 100), 30, 2000);
         }
-        SACNSender->SetStartCode(uint8_t(In(ReadChildInteger(General, QStringLiteral("StartCode"), 0), 0, 255)));
-        SACNSender->SetPriority(uint8_t(In(ReadChildInteger(General, QStringLiteral("Priority"), 100), 0, 200)));
+        const auto StartCode = uint8_t(In(ReadChildInteger(General, QStringLiteral("StartCode"), 0), 0, 255));
+        const auto Priority = uint8_t(In(ReadChildInteger(General, QStringLiteral("Priority"), 100), 0, 200));
+        {
+            const auto Lock = SACNSender->LockLevels();
+            SACNSender->SetStartCode(StartCode);
+            SACNSender->SetPriority(Priority);
+        }
         DisplayFormat = TDisplayFormat(In(ReadChildInteger(General, QStringLiteral("DisplayFormat"), 0), 0, 2));
     }
     return true;

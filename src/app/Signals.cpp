@@ -78,10 +78,17 @@ void TQuitSignals::ReadPipe() {
     if (!Any)
         return;
     fReceived = Byte;
-    if (fWindow)
-        fWindow->close();
-    // Also leaves a modal box's loop, should one be open.
-    QCoreApplication::quit();
+    // A modal box open at this moment is closed as by Escape; its handler goes
+    // on once this returns to the box's loop.
+    for (int i = 0; i < 8; ++i) {
+        QWidget* Modal = QApplication::activeModalWidget();
+        if (!Modal || !Modal->close())
+            break;
+    }
+    if (fWindow && !QApplication::activeModalWidget())
+        fWindow->close(); // the application ends with its last window
+    else
+        QCoreApplication::quit();
 }
 
 #else

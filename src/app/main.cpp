@@ -21,6 +21,9 @@ int main(int argc, char* argv[]) {
     int Result = 0;
     if (QuitSignals.Received() == 0)
         Result = QApplication::exec();
+    // Every way out of the loop closes the window, and so saves; a window
+    // already closed is not closed again.
+    Main->close();
     delete Main; // runs FormDestroy; the about window goes with it
     fmAbout = nullptr;
     return Result;

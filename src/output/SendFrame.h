@@ -1,7 +1,10 @@
 #pragma once
 // The transmission thread: the only sender of datagrams. It polls
 // FrameRequested every millisecond and answers each request with one frame,
-// one packet per universe of StartUniverse..EndUniverse.
+// one packet per universe of StartUniverse..EndUniverse (universes outside
+// 1..63999, reachable only from a hand-edited settings file, are not sent).
+// A datagram that cannot be sent is dropped and reported in the notice; the
+// thread goes on until it is told to stop.
 
 #include <cstdint>
 #include <functional>

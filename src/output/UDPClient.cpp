@@ -118,7 +118,11 @@ bool TUDPClient::SetActive(bool Value) {
     Local.sin_addr.s_addr = htonl(INADDR_ANY);
     Local.sin_port = 0;
     // Multicast loopback on, so a receiver on this machine sees the frames.
-    const unsigned char Loop = 1;
+#ifdef _WIN32
+    const DWORD Loop = 1;
+#else
+    const unsigned char Loop = 1; // BSDs take only a byte; Linux takes either
+#endif
     if (::bind(S, reinterpret_cast<const sockaddr*>(&Local), sizeof(Local)) != 0 ||
         ::setsockopt(S, IPPROTO_IP, IP_MULTICAST_LOOP, reinterpret_cast<const char*>(&Loop),
                      sizeof(Loop)) != 0) {

@@ -26,8 +26,9 @@ public:
     // in LastError(), when the socket cannot be opened.
     bool SetActive(bool Value);
 
-    // Sends one datagram to the current host and port. Returns false and sets
-    // *error to the system's error text when the datagram cannot be sent.
+    // Sends one datagram to the current host and port. The host must be dotted
+    // IPv4 text; no name is looked up. Returns false and sets *Error (and
+    // LastError()) to the system's error text when the datagram cannot be sent.
     virtual bool SendBuffer(const uint8_t* Data, std::size_t Size, std::string* Error = nullptr);
 
     std::string LastError() const;

@@ -91,6 +91,10 @@ void TfmMain::UpdateFaderEdits() {
     }
 }
 
-void TfmMain::btAllFadersOnClick(QObject* /*Sender*/) { SetAllFaders(*this, 255); }
+void TfmMain::btAllFadersOnClick(QObject* /*Sender*/) {
+    SetAllFaders(*this, 255);
+}
 
-void TfmMain::btAllFadersOffClick(QObject* /*Sender*/) { SetAllFaders(*this, 0); }
+void TfmMain::btAllFadersOffClick(QObject* /*Sender*/) {
+    SetAllFaders(*this, 0);
+}

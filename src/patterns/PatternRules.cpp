@@ -18,7 +18,9 @@ TChannelSet EveryNthChannel(int32_t First, int32_t Step, int32_t Last) {
     return Lit;
 }
 
-TChannelSet ChannelBlock(int32_t First, int32_t Last) { return EveryNthChannel(First, 1, Last); }
+TChannelSet ChannelBlock(int32_t First, int32_t Last) {
+    return EveryNthChannel(First, 1, Last);
+}
 
 TChannelSet ColourChannels(int32_t Offset, int32_t StartChannel, int32_t EndChannel) {
     return EveryNthChannel(StartChannel + Offset, 3, EndChannel);
@@ -52,8 +54,7 @@ int32_t NextChaseStep(int Grouping, int32_t Channel, int32_t StartChannel, int32
     return Channel + 2 * n - 1 > EndChannel ? StartChannel : Channel + n;
 }
 
-int32_t PreviousChaseStep(int Grouping, int32_t Channel, int32_t StartChannel,
-                          int32_t EndChannel) {
+int32_t PreviousChaseStep(int Grouping, int32_t Channel, int32_t StartChannel, int32_t EndChannel) {
     if (Grouping == 0)
         return Channel < 2 || Channel > 3 ? 3 : Channel - 1;
     if (IsColourMode(Grouping))

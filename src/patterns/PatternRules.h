@@ -28,17 +28,20 @@ TChannelSet ColourChannels(int32_t Offset, int32_t StartChannel, int32_t EndChan
 // Grouping modes of the chaser: 0 "RGB", 1 "RGBW 3CH", 2 "RGBW 4CH", then the
 // blocks "1" .. "16" at 3..18.
 constexpr int ChaseGroupingCount = 19;
-constexpr bool IsColourMode(int Grouping) { return Grouping < 3; }
+constexpr bool IsColourMode(int Grouping) {
+    return Grouping < 3;
+}
 // The block size of a group mode.
-constexpr int32_t ChaseBlockSize(int Grouping) { return Grouping - 2; }
+constexpr int32_t ChaseBlockSize(int Grouping) {
+    return Grouping - 2;
+}
 
 // The channels the chase step Channel lights in a grouping mode.
 TChannelSet ChaseStepChannels(int Grouping, int32_t Channel, int32_t StartChannel,
                               int32_t EndChannel);
 // The step after Channel, and the step before it.
 int32_t NextChaseStep(int Grouping, int32_t Channel, int32_t StartChannel, int32_t EndChannel);
-int32_t PreviousChaseStep(int Grouping, int32_t Channel, int32_t StartChannel,
-                          int32_t EndChannel);
+int32_t PreviousChaseStep(int Grouping, int32_t Channel, int32_t StartChannel, int32_t EndChannel);
 // The step a run begins with: never below StartChannel, in every mode.
 int32_t RunStartStep(int32_t Channel, int32_t StartChannel);
 // The step a reset goes back to.
@@ -47,11 +50,17 @@ int32_t ResetStep(int Grouping, int32_t StartChannel);
 std::string ChaseChannelCaption(int32_t Channel);
 
 // "TGL": anything below half goes to full, the rest to off.
-constexpr int ToggledLevel(int Value) { return Value < 128 ? 255 : 0; }
+constexpr int ToggledLevel(int Value) {
+    return Value < 128 ? 255 : 0;
+}
 
 // The channel of fader K (1..12).
-constexpr int32_t FaderChannel(int32_t FaderStart, int K) { return FaderStart + K - 1; }
-constexpr bool IsSlot(int32_t Channel) { return Channel >= FirstSlot && Channel <= LastSlot; }
+constexpr int32_t FaderChannel(int32_t FaderStart, int K) {
+    return FaderStart + K - 1;
+}
+constexpr bool IsSlot(int32_t Channel) {
+    return Channel >= FirstSlot && Channel <= LastSlot;
+}
 
 // Sets the channels of Lit to Level in Levels; no other index changes.
 void SetChannels(TDMXArray& Levels, const TChannelSet& Lit, uint8_t Level);

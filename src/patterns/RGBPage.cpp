@@ -60,19 +60,29 @@ void TfmMain::slBlueChange(QObject* /*Sender*/) {
     ColourSliderChange(*this, slBlue, edBlue, AdjustingBlue, BlueOffset);
 }
 
-void TfmMain::edRedChange(QObject* /*Sender*/) { ColourEditChange(slRed, edRed, AdjustingRed); }
+void TfmMain::edRedChange(QObject* /*Sender*/) {
+    ColourEditChange(slRed, edRed, AdjustingRed);
+}
 
 void TfmMain::edGreenChange(QObject* /*Sender*/) {
     ColourEditChange(slGreen, edGreen, AdjustingGreen);
 }
 
-void TfmMain::edBlueChange(QObject* /*Sender*/) { ColourEditChange(slBlue, edBlue, AdjustingBlue); }
+void TfmMain::edBlueChange(QObject* /*Sender*/) {
+    ColourEditChange(slBlue, edBlue, AdjustingBlue);
+}
 
-void TfmMain::btToggleRedClick(QObject* /*Sender*/) { ToggleEdit(*this, edRed); }
+void TfmMain::btToggleRedClick(QObject* /*Sender*/) {
+    ToggleEdit(*this, edRed);
+}
 
-void TfmMain::btToggleGreenClick(QObject* /*Sender*/) { ToggleEdit(*this, edGreen); }
+void TfmMain::btToggleGreenClick(QObject* /*Sender*/) {
+    ToggleEdit(*this, edGreen);
+}
 
-void TfmMain::btToggleBlueClick(QObject* /*Sender*/) { ToggleEdit(*this, edBlue); }
+void TfmMain::btToggleBlueClick(QObject* /*Sender*/) {
+    ToggleEdit(*this, edBlue);
+}
 
 void TfmMain::slIntensityChange(QObject* /*Sender*/) {
     if (!AdjustingIntensity) {
@@ -100,4 +110,6 @@ void TfmMain::edIntensityChange(QObject* /*Sender*/) {
     AdjustingIntensity = false;
 }
 
-void TfmMain::btToggleIntensityClick(QObject* /*Sender*/) { ToggleEdit(*this, edIntensity); }
+void TfmMain::btToggleIntensityClick(QObject* /*Sender*/) {
+    ToggleEdit(*this, edIntensity);
+}

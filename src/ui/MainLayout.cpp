@@ -183,6 +183,7 @@ void TfmMain::CreateControls() {
     for (TToolButton* Button : {btViewChannels, btUSBPort, AdvToolBarButton3}) {
         // The strip is 30 high: the caption goes beside the picture.
         Button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        Button->setFocusPolicy(Qt::NoFocus);
         AdvToolBar1->addWidget(Button);
     }
     // "Open" becomes "Close": room for the longer caption.
@@ -280,11 +281,11 @@ void TfmMain::CreateControls() {
                             512, 1, 1, 10, true, 34, 44, 50, 28);
 
     edFrameDelay = EditLeft(GroupBox4, QStringLiteral("edFrameDelay"), QStringLiteral("Delay ms"),
-                            30, 2000, 100, 10, 100, false, 60, 18, 50, 54);
+                            30, 2000, 100, 10, 100, false, 63, 18, 48, 59);
     edStartCode = EditLeft(GroupBox4, QStringLiteral("edStartCode"), QStringLiteral("Start Code"),
-                           0, 255, 1, 1, 10, true, 60, 44, 50, 54);
+                           0, 255, 1, 1, 10, true, 63, 44, 48, 59);
     edPriority = EditLeft(GroupBox4, QStringLiteral("edPriority"), QStringLiteral("Priority"), 0,
-                          200, 0, 1, 10, false, 60, 70, 50, 54);
+                          200, 0, 1, 10, false, 63, 70, 48, 59);
     laSeqNo =
         MakeLabel(GroupBox4, QStringLiteral("laSeqNo"), QStringLiteral("Seq #"), 6, 96, 104, 16);
 

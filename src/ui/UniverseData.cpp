@@ -4,13 +4,16 @@
 #include "platform/StatusBar.h"
 #include "ui/Fonts.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -41,11 +44,40 @@ QFont GridFont(bool Bold = false) {
     return Font;
 }
 
-// A width that holds Text in Font with a cell's or a panel's margins, and
-// never less than Width.
-int Room(int Width, const QFont& Font, const QString& Text) {
-    return qMax(Width, QFontMetrics(Font).horizontalAdvance(Text) + 10);
+// Width, or more where Text in Font would not fit between Margins.
+int Room(int Width, const QFont& Font, const QString& Text, int Margins) {
+    return qMax(Width, QFontMetrics(Font).horizontalAdvance(Text) + Margins);
 }
+
+constexpr int CellMargins = 4;
+
+// Right-aligned cell text with a narrow margin, so "100%" fits a 35 wide cell
+// as it did with the original face.
+class TCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* Painter, const QStyleOptionViewItem& Option,
+               const QModelIndex& Index) const override {
+        QStyleOptionViewItem Cell = Option;
+        initStyleOption(&Cell, Index);
+        const QString Text = Cell.text;
+        Cell.text.clear();
+        const QStyle* Style = Cell.widget ? Cell.widget->style() : QApplication::style();
+        Style->drawControl(QStyle::CE_ItemViewItem, &Cell, Painter, Cell.widget);
+        const QPalette::ColorGroup Group =
+            Cell.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        const QPalette::ColorRole Role =
+            Cell.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text;
+        Painter->save();
+        Painter->setFont(Cell.font);
+        Painter->setPen(Cell.palette.color(Group, Role));
+        Painter->drawText(Cell.rect.adjusted(1, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter, Text);
+        Painter->restore();
+    }
+};
+constexpr int PanelMargins = 9;
+constexpr int HeaderMargins = 8;
 
 } // namespace
 
@@ -124,12 +156,13 @@ TfmUniverseData::TfmUniverseData(QWidget* Owner) : QWidget(Owner, Qt::Tool) {
     const QFont HeaderFont = GridFont(true);
     setFont(Font);
     // The sizes of the layout, widened where this system's face needs more.
-    const int DataWidth = Room(DataColWidth, Font, QStringLiteral("100%"));
+    const int DataWidth = Room(DataColWidth, Font, QStringLiteral("100%"), CellMargins);
 
     Model = new TUniverseDataModel(this);
     grUniverseData = new QTableView(this);
     grUniverseData->setObjectName(QStringLiteral("grUniverseData"));
     grUniverseData->setModel(Model);
+    grUniverseData->setItemDelegate(new TCellDelegate(grUniverseData));
     grUniverseData->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     grUniverseData->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     grUniverseData->setAlternatingRowColors(true);
@@ -155,15 +188,17 @@ TfmUniverseData::TfmUniverseData(QWidget* Owner) : QWidget(Owner, Qt::Tool) {
     const int Chrome = 2 * grUniverseData->frameWidth() +
                        grUniverseData->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
                                                             grUniverseData->verticalScrollBar());
-    const int HeaderWidth = qMax(Room(HeaderColWidth, HeaderFont, QStringLiteral("1Fx")),
-                                 ClientWidth - Chrome - GridCols * DataWidth);
+    const int HeaderWidth =
+        qMax(Room(HeaderColWidth, HeaderFont, QStringLiteral("1Fx"), HeaderMargins),
+             ClientWidth - Chrome - GridCols * DataWidth);
     Rows->setFixedWidth(HeaderWidth);
 
-    StatusBar = new TStatusBar(
-        this, QStringLiteral("StatusBar"),
-        {Room(105, Font, QStringLiteral("Start Code 255 Dec")),
-         Room(75, Font, QStringLiteral("Channel 512")), Room(50, Font, QStringLiteral("255 Dec")),
-         Room(45, Font, QStringLiteral("FF Hex")), Room(40, Font, QStringLiteral("100%")), 50});
+    StatusBar = new TStatusBar(this, QStringLiteral("StatusBar"),
+                               {Room(105, Font, QStringLiteral("Start Code 255 Dec"), PanelMargins),
+                                Room(75, Font, QStringLiteral("Channel 512"), PanelMargins),
+                                Room(50, Font, QStringLiteral("255 Dec"), PanelMargins),
+                                Room(45, Font, QStringLiteral("FF Hex"), PanelMargins),
+                                Room(40, Font, QStringLiteral("100%"), PanelMargins), 50});
     StatusBar->SetPanelText(0, QStringLiteral("Start Code -- Dec"));
     StatusBar->SetPanelText(1, QStringLiteral("Channel ---"));
     StatusBar->SetPanelText(2, QStringLiteral("--- Dec"));

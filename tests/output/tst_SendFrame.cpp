@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <condition_variable>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -136,7 +137,8 @@ private slots:
     void unicastRangeInOrder();
     void multicastGroups();
     void sequenceWraps();
-    void emptyRangeStillAdvances();
+    void frameRange_data();
+    void frameRange();
     void requestsCoalesce();
     void stopFinishesFrame();
     void levelsWrittenBetweenFrames();
@@ -237,20 +239,44 @@ void TestSendFrame::sequenceWraps() {
     }
 }
 
-void TestSendFrame::emptyRangeStillAdvances() {
+void TestSendFrame::frameRange_data() {
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<QList<int>>("universes");
+    QTest::newRow("end below start") << 7 << 5 << QList<int>{};
+    // Only a hand-edited settings file reaches these: universes outside
+    // 1..63999 are not sent, and the loop cannot run away.
+    QTest::newRow("from 0") << 0 << 2 << QList<int>{1, 2};
+    QTest::newRow("past 63999") << 63998 << 64001 << QList<int>{63998, 63999};
+    QTest::newRow("at the top of the range type")
+        << std::numeric_limits<int32_t>::max() - 1 << std::numeric_limits<int32_t>::max()
+        << QList<int>{};
+    QTest::newRow("from the bottom of the range type")
+        << std::numeric_limits<int32_t>::min() << 1 << QList<int>{1};
+}
+
+void TestSendFrame::frameRange() {
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QFETCH(QList<int>, universes);
     TSACNSender Sender;
     TUDPClient Client;
     QVERIFY(Target(Client, "127.0.0.1", fReceiver->Port()));
     TNoticeLog Log;
-    SetRange(7, 5);
+    SetRange(first, last);
     TSendFrame Thread(Sender, Client, Log.Callback());
 
     FrameRequested = true;
     QVERIFY(Log.WaitFor(1, WaitMs));
     QCOMPARE(int(Log.Notices()[0].Sequence), 0);
     QCOMPARE(Log.Notices()[0].Error, std::string());
+    // The frame's datagrams were queued before its notice.
+    QList<int> Received;
+    for (const TReceivedPacket& Packet : fReceiver->Drain(50))
+        Received << Packet.Universe();
+    QCOMPARE(Received, universes);
 
-    // The next frame is the first to send anything, and it carries 1.
+    // Even a frame without packets takes the sequence number forward.
     SetRange(5, 5);
     FrameRequested = true;
     const auto Packet = fReceiver->Next(WaitMs);

@@ -26,7 +26,9 @@ private:
     TfmMain* F = nullptr;
 };
 
-void tst_Chaser::initTestCase() { REQUIRE_ISOLATED_NETWORK(); }
+void tst_Chaser::initTestCase() {
+    REQUIRE_ISOLATED_NETWORK();
+}
 
 void tst_Chaser::init() {
     Fx = std::make_unique<TMainWindowFixture>();
@@ -53,39 +55,40 @@ void tst_Chaser::steps_data() {
     QTest::addColumn<int>("End");
     QTest::addColumn<QStringList>("Operations");
     QTest::addColumn<QStringList>("Steps");
-    QTest::newRow("RGB on 1..12")
-        << 1 << 12 << QStringList{"G0", "F", "F", "F", "F", "B"}
-        << QStringList{"CH 0: 3,6,9,12",  "CH 1: 1,4,7,10", "CH 2: 2,5,8,11",
-                       "CH 3: 3,6,9,12",  "CH 1: 1,4,7,10", "CH 3: 3,6,9,12"};
+    QTest::newRow("RGB on 1..12") << 1 << 12 << QStringList{"G0", "F", "F", "F", "F", "B"}
+                                  << QStringList{"CH 0: 3,6,9,12", "CH 1: 1,4,7,10",
+                                                 "CH 2: 2,5,8,11", "CH 3: 3,6,9,12",
+                                                 "CH 1: 1,4,7,10", "CH 3: 3,6,9,12"};
     QTest::newRow("RGBW 3CH on 1..12")
         << 1 << 12 << QStringList{"G1", "F", "F", "F", "F", "F"}
         << QStringList{"CH 0: 1-512",    "CH 1: 1,4,7,10", "CH 2: 2,5,8,11",
                        "CH 3: 3,6,9,12", "CH 4: 1-512",    "CH 1: 1,4,7,10"};
     QTest::newRow("RGBW 4CH on 1..12")
         << 1 << 12 << QStringList{"G2", "F", "F", "F", "F", "B"}
-        << QStringList{"CH 0: 4,8,12",  "CH 1: 1,5,9",  "CH 2: 2,6,10",
-                       "CH 3: 3,7,11",  "CH 4: 4,8,12", "CH 3: 3,7,11"};
-    QTest::newRow("3 on 1..12")
-        << 1 << 12 << QStringList{"G5", "Z", "F", "F", "F", "F", "B", "B", "B", "B"}
-        << QStringList{"CH 0: 1-2",   "CH 1: 1-3",   "CH 4: 4-6",   "CH 7: 7-9",
-                       "CH 10: 10-12", "CH 1: 1-3",   "CH 10: 10-12", "CH 7: 7-9",
-                       "CH 4: 4-6",   "CH 1: 1-3"};
-    QTest::newRow("3 on 1..10")
-        << 1 << 10 << QStringList{"G5", "Z", "F", "F", "F", "B", "B", "B", "B"}
-        << QStringList{"CH 0: 1-2",  "CH 1: 1-3", "CH 4: 4-6", "CH 7: 7-9", "CH 1: 1-3",
-                       "CH 8: 8-10", "CH 5: 5-7", "CH 2: 2-4", "CH 8: 8-10"};
-    QTest::newRow("16 on 1..10")
-        << 1 << 10 << QStringList{"G18", "R", "T", "T", "P"}
-        << QStringList{"CH 0: 1-15", "CH 1: 1-16", "CH 1: 1-16", "CH 1: 1-16", "CH 1: 1-16"};
+        << QStringList{"CH 0: 4,8,12", "CH 1: 1,5,9",  "CH 2: 2,6,10",
+                       "CH 3: 3,7,11", "CH 4: 4,8,12", "CH 3: 3,7,11"};
+    QTest::newRow("3 on 1..12") << 1 << 12
+                                << QStringList{"G5", "Z", "F", "F", "F", "F", "B", "B", "B", "B"}
+                                << QStringList{"CH 0: 1-2",    "CH 1: 1-3",    "CH 4: 4-6",
+                                               "CH 7: 7-9",    "CH 10: 10-12", "CH 1: 1-3",
+                                               "CH 10: 10-12", "CH 7: 7-9",    "CH 4: 4-6",
+                                               "CH 1: 1-3"};
+    QTest::newRow("3 on 1..10") << 1 << 10
+                                << QStringList{"G5", "Z", "F", "F", "F", "B", "B", "B", "B"}
+                                << QStringList{"CH 0: 1-2", "CH 1: 1-3", "CH 4: 4-6",
+                                               "CH 7: 7-9", "CH 1: 1-3", "CH 8: 8-10",
+                                               "CH 5: 5-7", "CH 2: 2-4", "CH 8: 8-10"};
+    QTest::newRow("16 on 1..10") << 1 << 10 << QStringList{"G18", "R", "T", "T", "P"}
+                                 << QStringList{"CH 0: 1-15", "CH 1: 1-16", "CH 1: 1-16",
+                                                "CH 1: 1-16", "CH 1: 1-16"};
     QTest::newRow("RGBW 3CH on 2..13")
         << 2 << 13 << QStringList{"G1", "Z", "F", "F", "F", "F"}
-        << QStringList{"CH 0: 1-13/3",   "CH 1: 2,5,8,11", "CH 2: 3,6,9,12",
-                       "CH 3: 1-512",    "CH 4: 5,8,11",   "CH 1: 2,5,8,11"};
+        << QStringList{"CH 0: 1-13/3", "CH 1: 2,5,8,11", "CH 2: 3,6,9,12",
+                       "CH 3: 1-512",  "CH 4: 5,8,11",   "CH 1: 2,5,8,11"};
     QTest::newRow("RGB on 10..30 run")
         << 10 << 30 << QStringList{"G0", "Z", "R", "F", "T", "P", "F"}
-        << QStringList{"CH 0: 9-30/3",       "CH 1: 10-28/3", "CH 10: 19,22,25,28",
-                       "CH 10: 19,22,25,28", "CH 1: 10-28/3", "CH 1: 10-28/3",
-                       "CH 2: 11-29/3"};
+        << QStringList{"CH 0: 9-30/3",  "CH 1: 10-28/3", "CH 10: 19,22,25,28", "CH 10: 19,22,25,28",
+                       "CH 1: 10-28/3", "CH 1: 10-28/3", "CH 2: 11-29/3"};
     QTest::newRow("4 at 100, then RGB")
         << 96 << 512 << QStringList{"G6", "Z", "F", "G0", "F"}
         << QStringList{"CH 0: 1-3", "CH 96: 96-99", "CH 100: 100-103", "CH 100: 195-510/3",
@@ -103,8 +106,8 @@ void tst_Chaser::steps_data() {
         << QStringList{"CH 0: 1", "CH 512: 512", "CH 512: 512", "CH 511: 511-512"};
     QTest::newRow("16 back on 3..5, then RGB")
         << 3 << 5 << QStringList{"G18", "Z", "B", "B", "G0", "Z"}
-        << QStringList{"CH 0: 1-15", "CH 3: 3-18", "CH -10: 1-5", "CH -10: 1-5", "CH -10: 1,4",
-                       "CH 1: 3"};
+        << QStringList{"CH 0: 1-15",  "CH 3: 3-18",  "CH -10: 1-5",
+                       "CH -10: 1-5", "CH -10: 1,4", "CH 1: 3"};
 }
 
 void tst_Chaser::steps() {
@@ -155,9 +158,11 @@ void tst_Chaser::steps() {
         QCOMPARE(Fx->TakeFrameRequest(), Sends);
 
         const QString Where = QStringLiteral("after %1 (%2)").arg(Op).arg(i);
-        QCOMPARE(Shown(), Steps[i]);
-        QCOMPARE(QStringLiteral("%1: %2").arg(Steps[i].section(u':', 0, 0), Fx->SentText()),
-                 Steps[i]);
+        const QString Label = Steps[i].section(u':', 0, 0);
+        const QString Expected =
+            Label + QStringLiteral(": ") + ChannelsText(ParseChannels(Steps[i].section(u':', 1)));
+        QCOMPARE(Shown(), Expected);
+        QCOMPARE(Label + QStringLiteral(": ") + Fx->SentText(), Expected);
         // Every lit channel carries the intensity; nothing outside slots 1..512
         // of the chaser's buffer was touched.
         const TDMXArray Sent = Fx->SentLevels();
@@ -168,8 +173,7 @@ void tst_Chaser::steps() {
                          qPrintable(Where));
         QVERIFY2(F->ChaserLevels[0] == 0, qPrintable(Where));
         QVERIFY2(LitChannels(F->RGBLevels).none() && F->RGBLevels[0] == 0, qPrintable(Where));
-        QVERIFY2(LitChannels(F->FaderLevels).none() && F->FaderLevels[0] == 0,
-                 qPrintable(Where));
+        QVERIFY2(LitChannels(F->FaderLevels).none() && F->FaderLevels[0] == 0, qPrintable(Where));
     }
 }
 
@@ -232,8 +236,8 @@ void tst_Chaser::timerSteps() {
     Fx->ChooseGrouping(0);
     QList<int> Reached;
     // Connected after the window's own handler: sees the step each tick made.
-    const QMetaObject::Connection Watch = connect(F->ChaseTimer, &QTimer::timeout, this,
-                                                  [&Reached, this] { Reached << F->Channel; });
+    const QMetaObject::Connection Watch =
+        connect(F->ChaseTimer, &QTimer::timeout, this, [&Reached, this] { Reached << F->Channel; });
     F->btChaseStart->click();
     QCOMPARE(F->ChaseTimer->interval(), 20);
     QCOMPARE(F->Channel, 1);

@@ -26,7 +26,9 @@ private:
     TfmMain* F = nullptr;
 };
 
-void tst_Faders::initTestCase() { REQUIRE_ISOLATED_NETWORK(); }
+void tst_Faders::initTestCase() {
+    REQUIRE_ISOLATED_NETWORK();
+}
 
 void tst_Faders::init() {
     Fx = std::make_unique<TMainWindowFixture>();

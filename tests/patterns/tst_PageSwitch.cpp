@@ -15,7 +15,9 @@ private slots:
     void endToEnd();
 };
 
-void tst_PageSwitch::initTestCase() { REQUIRE_ISOLATED_NETWORK(); }
+void tst_PageSwitch::initTestCase() {
+    REQUIRE_ISOLATED_NETWORK();
+}
 
 // Each page's levels come back with the page, without touching a control.
 void tst_PageSwitch::levelsReturn() {

@@ -41,7 +41,9 @@ TColumn Column(const TfmMain& F, const QString& Name) {
 
 } // namespace
 
-void tst_RGBPage::initTestCase() { REQUIRE_ISOLATED_NETWORK(); }
+void tst_RGBPage::initTestCase() {
+    REQUIRE_ISOLATED_NETWORK();
+}
 
 void tst_RGBPage::init() {
     Fx = std::make_unique<TMainWindowFixture>();
@@ -69,7 +71,8 @@ void tst_RGBPage::colourChannels_data() {
     QTest::newRow("green 10..10") << "green" << false << 10 << 10 << "" << 0;
     QTest::newRow("blue 10..10") << "blue" << false << 10 << 10 << "" << 0;
     QTest::newRow("single 5..8") << "single" << false << 5 << 8 << "5-8" << 4;
-    QTest::newRow("single 505..512 by its edit") << "single" << true << 505 << 512 << "505-512" << 8;
+    QTest::newRow("single 505..512 by its edit")
+        << "single" << true << 505 << 512 << "505-512" << 8;
 }
 
 // A level reaches exactly its channels, in the page's buffer and in the frame,
@@ -154,7 +157,9 @@ void tst_RGBPage::toggle() {
     QCOMPARE(C.Edit->Value(), After);
     QCOMPARE(C.Slider->Position(), After);
     QVERIFY(Fx->TakeFrameRequest());
-    const int Channel = Colour == QLatin1String("green") ? 2 : Colour == QLatin1String("blue") ? 3 : 1;
+    const int Channel = Colour == QLatin1String("green")  ? 2
+                        : Colour == QLatin1String("blue") ? 3
+                                                          : 1;
     QCOMPARE(int(Fx->SentLevels()[std::size_t(Channel)]), After);
     QCOMPARE(int(F->RGBLevels[std::size_t(Channel)]), After);
     if (Colour == QLatin1String("single")) {

@@ -290,6 +290,7 @@ void TMainOutputTest::MulticastAndUnicastKeepOperatorsOctets() {
              QStringLiteral("239.255.0.1"));
     QCOMPARE(fForm->IPHost, QStringLiteral("127.0.0.7"));
     QCOMPARE(fForm->IPHostDigit4, 7);
+    QVERIFY(!fForm->edIPSet->isEnabled()); // the shown group is not compared in multicast
 
     fForm->cbUnicast->SetChecked(true);
     QVERIFY(!UseMulticast);

@@ -1,1 +1,5 @@
 # Tests of the main window's layout, the channel data window and the about box
+lumora_add_test(tst_universedatarules SOURCES tst_UniverseDataRules.cpp LIBS lumora_main)
+# Creates the main window, whose transmission thread sends: run inside
+# scripts/isolated-net.
+lumora_add_test(tst_windows SOURCES tst_Windows.cpp LIBS lumora_main THREADED)

@@ -1,0 +1,155 @@
+// Start-up and shutdown of the main window. The test program runs with an
+// extra argument that carries the debug switch inside it.
+#include "Isolation.h"
+#include "SacnReceiver.h"
+#include "TempSettings.h"
+#include "app/Lifecycle.h"
+#include "app/MainForm.h"
+#include "app/Signals.h"
+#include "output/SendFrame.h"
+#include "platform/LogFile.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <csignal>
+#include <vector>
+
+class TLifecycleTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void debugSwitch_data();
+    void debugSwitch();
+    void debugLogFromCommandLine();
+    void placement_data();
+    void placement();
+    void frameRepeatFromShowUntilClose();
+    void quitSignalClosesAndSaves_data();
+    void quitSignalClosesAndSaves();
+};
+
+void TLifecycleTest::initTestCase() {
+    REQUIRE_ISOLATED_NETWORK();
+}
+
+void TLifecycleTest::debugSwitch_data() {
+    QTest::addColumn<QStringList>("Arguments");
+    QTest::addColumn<bool>("Debug");
+    QTest::newRow("no arguments") << QStringList{"lumora"} << false;
+    QTest::newRow("only argument") << QStringList{"lumora", "-debug"} << true;
+    QTest::newRow("before others") << QStringList{"lumora", "-debug", "a", "b"} << true;
+    QTest::newRow("between others") << QStringList{"lumora", "a", "-debug", "b"} << true;
+    QTest::newRow("after others") << QStringList{"lumora", "a", "b", "-debug"} << true;
+    QTest::newRow("inside an argument") << QStringList{"lumora", "x--debugging"} << true;
+    QTest::newRow("capitals") << QStringList{"lumora", "-DEBUG"} << false;
+    QTest::newRow("mixed case") << QStringList{"lumora", "-Debug"} << false;
+    QTest::newRow("without dash") << QStringList{"lumora", "debug"} << false;
+    QTest::newRow("in the program's name only") << QStringList{"/opt/x-debug/lumora", "a"} << false;
+}
+
+void TLifecycleTest::debugSwitch() {
+    QFETCH(QStringList, Arguments);
+    QFETCH(bool, Debug);
+    QCOMPARE(HasDebugSwitch(Arguments), Debug);
+}
+
+// The switch on this program's command line reaches the debug log, which then
+// records Qt's messages in the settings folder.
+void TLifecycleTest::debugLogFromCommandLine() {
+    TTempSettings Temp;
+    TfmMain Main;
+    QVERIFY(DebugMode);
+    QVERIFY(Main.DebugLogFile->Active());
+    const QString LogName = Temp.SettingsFolder() + QStringLiteral("debug.log");
+    QCOMPARE(Main.DebugLogFile->FileName(), LogName);
+    qWarning("probe of the debug log");
+    QFile Log(LogName);
+    QVERIFY(Log.open(QIODevice::ReadOnly));
+    QVERIFY(Log.readAll().contains("probe of the debug log"));
+}
+
+void TLifecycleTest::placement_data() {
+    QTest::addColumn<QPoint>("Saved");
+    QTest::addColumn<QPoint>("Placed");
+    QTest::newRow("on a screen") << QPoint(10, 20) << QPoint(10, 20);
+    QTest::newRow("partly on a screen") << QPoint(-100, -10) << QPoint(-100, -10);
+    QTest::newRow("right of every screen") << QPoint(30000, 0) << QPoint(0, 0);
+    QTest::newRow("above every screen") << QPoint(0, -30000) << QPoint(0, 0);
+}
+
+void TLifecycleTest::placement() {
+    QFETCH(QPoint, Saved);
+    QFETCH(QPoint, Placed);
+    TTempSettings Temp;
+    Temp.WriteSettings(QStringLiteral("<Settings><Windows><Main Top=\"%1\" Left=\"%2\"/></Windows></Settings>")
+                           .arg(Saved.y())
+                           .arg(Saved.x())
+                           .toUtf8());
+    TfmMain Main;
+    QCOMPARE(Main.pos(), Placed);
+}
+
+void TLifecycleTest::frameRepeatFromShowUntilClose() {
+    TTempSettings Temp;
+    TSacnReceiver Receiver;
+    QVERIFY(Receiver.Port() != 0);
+    Temp.WriteSettings(QStringLiteral("<Settings><General><IP Multicast=\"0\" HostDigit1=\"127\" HostDigit2=\"0\" "
+                                      "HostDigit3=\"0\" HostDigit4=\"1\" Port=\"%1\"/>"
+                                      "<FrameRepeat Enabled=\"-1\" Delay=\"30\"/></General></Settings>")
+                           .arg(Receiver.Port())
+                           .toUtf8());
+    TfmMain Main;
+    QVERIFY(SendFrameThread != nullptr);
+    QVERIFY2(Receiver.Receive(1, 150).empty(), "a frame before the window was shown");
+
+    Main.show();
+    const auto Frames = Receiver.Receive(4, 5000);
+    QCOMPARE(Frames.size(), std::size_t(4));
+    for (const TReceivedPacket& Frame : Frames)
+        QCOMPARE(Frame.Bytes.size(), std::size_t(638));
+
+    Main.close();
+    QVERIFY(SendFrameThread == nullptr);
+    // Frames sent before the stop may still wait in the socket; none carries
+    // the number that the next frame would have had.
+    const uint8_t NextSequence = Main.SACNSender->SequenceNumber;
+    for (const TReceivedPacket& Frame : Receiver.Receive(1000, 300))
+        QVERIFY(Frame.Sequence() != NextSequence);
+}
+
+void TLifecycleTest::quitSignalClosesAndSaves_data() {
+    QTest::addColumn<int>("Signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+void TLifecycleTest::quitSignalClosesAndSaves() {
+    QFETCH(int, Signal);
+    TTempSettings Temp;
+    TQuitSignals QuitSignals;
+    TfmMain Main;
+    Main.show();
+    QuitSignals.SetWindow(&Main);
+    QVERIFY(!QFile::exists(Temp.SettingsFile()));
+    std::raise(Signal);
+    QTRY_VERIFY(!Main.isVisible());
+    QCOMPARE(QuitSignals.Received(), Signal);
+    QVERIFY(QFile::exists(Temp.SettingsFile()));
+}
+
+int main(int argc, char* argv[]) {
+    std::vector<char*> Arguments(argv, argv + argc);
+    char Switch[] = "--with-debug-log";
+    Arguments.push_back(Switch);
+    Arguments.push_back(nullptr);
+    int Count = argc + 1;
+    QApplication Application(Count, Arguments.data());
+    TLifecycleTest Test;
+    return QTest::qExec(&Test, argc, argv);
+}
+
+#include "tst_Lifecycle.moc"

@@ -1,0 +1,485 @@
+// The main window's controls, the channel data window and the about box.
+// Creating the main window starts the transmission thread: run inside
+// scripts/isolated-net.
+
+#include "Isolation.h"
+#include "TempSettings.h"
+#include "app/MainForm.h"
+#include "output/OutputState.h"
+#include "platform/Actions.h"
+#include "platform/Choices.h"
+#include "platform/SpinEdit.h"
+#include "platform/StatusBar.h"
+#include "platform/VSlider.h"
+#include "platform/VersionInfo.h"
+#include "ui/About.h"
+#include "ui/UniverseData.h"
+
+#include <QLabel>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+void SetLevel(int Slot, uint8_t Level) {
+    const auto Lock = fmMain->SACNSender->LockLevels();
+    fmMain->SACNSender->fLevels[std::size_t(Slot)] = Level;
+}
+
+QString CellShown(int Row, int Col) {
+    const QModelIndex Index = fmUniverseData->Model->index(Row - 1, Col - 1);
+    return fmUniverseData->Model->data(Index, Qt::DisplayRole).toString();
+}
+
+// The control among Names that W belongs to.
+QString OwnerName(QWidget* W, const QStringList& Names) {
+    for (; W; W = W->parentWidget())
+        if (Names.contains(W->objectName()))
+            return W->objectName();
+    return QString();
+}
+
+QWidget* FirstStop(QWidget* Control) {
+    if (auto* Edit = qobject_cast<TSpinEdit*>(Control))
+        return Edit->Editor();
+    if (auto* List = qobject_cast<TDropDownList*>(Control))
+        return List->Combo();
+    if (auto* Group = qobject_cast<TRadioGroup*>(Control))
+        return Group->Item(0);
+    return Control;
+}
+
+} // namespace
+
+class TWindowsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void MainWindowFrame();
+    void ControlTable_data();
+    void ControlTable();
+    void TabOrder_data();
+    void TabOrder();
+    void TypedStartChannelClampedOnFocusLoss();
+    void SequenceLabel();
+    void SequenceLabelFromFrames();
+    void NoticeRefreshesStatusBarOnlyWhenShown();
+
+    void ChannelDataWindow();
+    void StatusBarPanels_data();
+    void StatusBarPanels();
+    void StatusBarFollowsMouseRelease();
+    void FormatChangeWhileHidden();
+    void ViewChannelsAndCloseBox();
+    void OffScreenPlacement_data();
+    void OffScreenPlacement();
+
+    void AboutBox();
+
+private:
+    std::unique_ptr<TTempSettings> fSettings;
+    std::unique_ptr<TfmMain> fForm;
+};
+
+void TWindowsTest::initTestCase() {
+    REQUIRE_ISOLATED_NETWORK();
+}
+
+void TWindowsTest::init() {
+    fSettings = std::make_unique<TTempSettings>();
+    // Not shown: the controls keep the values they were created with.
+    fForm = std::make_unique<TfmMain>();
+}
+
+void TWindowsTest::cleanup() {
+    fForm.reset();
+    fSettings.reset();
+}
+
+void TWindowsTest::MainWindowFrame() {
+    QCOMPARE(fForm->windowTitle(), QStringLiteral("Lumora Test Source"));
+    QCOMPARE(fForm->minimumSize(), fForm->maximumSize());
+    QVERIFY(fForm->width() >= 587 && fForm->height() >= 292);
+    const Qt::WindowFlags Flags = fForm->windowFlags();
+    QVERIFY(!(Flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(Flags & Qt::WindowMinimizeButtonHint);
+
+    const QStringList Pages{QStringLiteral("RGB / Single"), QStringLiteral("Chaser"),
+                            QStringLiteral("Faders")};
+    QCOMPARE(fForm->PageControl->count(), int(Pages.size()));
+    for (int i = 0; i < Pages.size(); ++i)
+        QCOMPARE(fForm->PageControl->tabText(i), Pages[i]);
+    QCOMPARE(fForm->PageControl->currentWidget(), fForm->tsRGB);
+    QCOMPARE(fForm->laSeqNo->text(), QStringLiteral("Seq #"));
+    QCOMPARE(fForm->gbDisplayFormat->ItemIndex(), -1);
+    QCOMPARE(fForm->edChaseGrouping->Count(), 19);
+    QVERIFY(!fForm->ChaseTimer->isActive());
+}
+
+void TWindowsTest::ControlTable_data() {
+    QTest::addColumn<QString>("Name");
+    QTest::addColumn<int>("Min");
+    QTest::addColumn<int>("Max");
+    QTest::addColumn<int>("Initial");
+    QTest::addColumn<bool>("Typed");
+    QTest::addColumn<int>("Step");
+    QTest::addColumn<int>("PageStep"); // -1 for a slider
+    QTest::addColumn<int>("Tag");
+
+    const auto Edit = [](const QString& Name, int Min, int Max, int Initial, bool Typed, int Step,
+                         int PageStep, int Tag = 0) {
+        QTest::newRow(qPrintable(Name))
+            << Name << Min << Max << Initial << Typed << Step << PageStep << Tag;
+    };
+    const auto Slider = [](const QString& Name, int Min, int Max, int Initial, int Tag = 0) {
+        QTest::newRow(qPrintable(Name)) << Name << Min << Max << Initial << false << 1 << -1 << Tag;
+    };
+    for (const char* Role : {"Red", "Green", "Blue", "Intensity"}) {
+        Edit(QStringLiteral("ed") + QLatin1String(Role), 0, 255, 0, false, 1, 10);
+        Slider(QStringLiteral("sl") + QLatin1String(Role), 0, 255, 0);
+    }
+    Edit(QStringLiteral("edStartUniverse"), 1, 63999, 1, true, 1, 100);
+    Edit(QStringLiteral("edEndUniverse"), 1, 63999, 1, true, 1, 100);
+    Edit(QStringLiteral("edStartChannel"), 1, 512, 1, true, 1, 10);
+    Edit(QStringLiteral("edEndChannel"), 1, 512, 1, true, 1, 10);
+    Edit(QStringLiteral("edFrameDelay"), 30, 2000, 100, false, 10, 100);
+    Edit(QStringLiteral("edStartCode"), 0, 255, 1, true, 1, 10);
+    Edit(QStringLiteral("edPriority"), 0, 200, 0, false, 1, 10);
+    for (int i = 1; i <= 4; ++i)
+        Edit(QStringLiteral("edIPDigit%1").arg(i), 0, 255, 1, true, 1, 10);
+    // A port is 16 bits wide.
+    Edit(QStringLiteral("edIPPort"), 0, 65535, 100, true, 10, 100);
+    Edit(QStringLiteral("edChaseIntensity"), 0, 255, 127, false, 1, 10);
+    Edit(QStringLiteral("edChaseDelay"), 20, 2000, 200, false, 10, 100);
+    Slider(QStringLiteral("slChaseIntensity"), 0, 255, 127);
+    Slider(QStringLiteral("slChaseDelay"), 2, 200, 20);
+    Edit(QStringLiteral("edFaderStart"), 1, 501, 1, false, 1, 12);
+    for (int k = 1; k <= 12; ++k) {
+        Edit(QStringLiteral("edFader%1").arg(k), 0, 255, 0, false, 1, 10, k);
+        Slider(QStringLiteral("slFader%1").arg(k), 0, 255, 0, k);
+    }
+}
+
+void TWindowsTest::ControlTable() {
+    QFETCH(QString, Name);
+    QFETCH(int, Min);
+    QFETCH(int, Max);
+    QFETCH(int, Initial);
+    QFETCH(bool, Typed);
+    QFETCH(int, Step);
+    QFETCH(int, PageStep);
+    QFETCH(int, Tag);
+
+    if (PageStep < 0) {
+        auto* Slider = fForm->findChild<TVSlider*>(Name);
+        QVERIFY(Slider);
+        QCOMPARE(Slider->minimum(), Min);
+        QCOMPARE(Slider->maximum(), Max);
+        QCOMPARE(Slider->Position(), Initial);
+        QCOMPARE(Slider->singleStep(), Step);
+        QCOMPARE(Slider->orientation(), Qt::Vertical);
+        QCOMPARE(Slider->Tag(), Tag);
+        return;
+    }
+    auto* Edit = fForm->findChild<TSpinEdit*>(Name);
+    QVERIFY(Edit);
+    QCOMPARE(Edit->Min(), Min);
+    QCOMPARE(Edit->Max(), Max);
+    QCOMPARE(Edit->Value(), Initial);
+    QCOMPARE(Edit->TypedEntry(), Typed);
+    QCOMPARE(Edit->Step(), Step);
+    QCOMPARE(Edit->PageStep(), PageStep);
+    QCOMPARE(Edit->Tag(), Tag);
+}
+
+void TWindowsTest::TabOrder_data() {
+    QTest::addColumn<QStringList>("Order");
+
+    QTest::newRow("RGB / Single") << QStringList{
+        "edRed",        "edGreen",           "edBlue",          "slRed",         "slGreen",
+        "slBlue",       "btToggleRed",       "btToggleGreen",   "btToggleBlue",  "edIntensity",
+        "slIntensity",  "btToggleIntensity", "edStartUniverse", "edEndUniverse", "edStartChannel",
+        "edEndChannel", "edFrameDelay",      "edStartCode",     "edPriority",    "gbDisplayFormat",
+        "cbMulticast",  "cbUnicast",         "edIPDigit1",      "edIPDigit2",    "edIPDigit3",
+        "edIPDigit4",   "edIPPort",          "edIPSet"};
+    QTest::newRow("Chaser") << QStringList{
+        "edChaseIntensity", "edChaseDelay", "slChaseIntensity", "slChaseDelay", "btChaseStart",
+        "btChaseStop",      "btChasePause", "btChaseStep",      "BitBtn1",      "edChaseGrouping"};
+    QStringList Faders{"edFaderStart", "btAllFadersOn", "btAllFadersOff"};
+    for (const char* Kind : {"edFader", "slFader", "btToggle"})
+        for (int k = 1; k <= 12; ++k)
+            Faders << QLatin1String(Kind) + QString::number(k);
+    QTest::newRow("Faders") << Faders;
+}
+
+// From each control, the next tab stop that belongs to another control is the
+// next control of the list.
+void TWindowsTest::TabOrder() {
+    QFETCH(QStringList, Order);
+    for (int i = 0; i + 1 < Order.size(); ++i) {
+        auto* Control = fForm->findChild<QWidget*>(Order[i]);
+        QVERIFY2(Control, qPrintable(Order[i]));
+        QWidget* Start = FirstStop(Control);
+        QWidget* Next = Start->nextInFocusChain();
+        while (Next != Start && (!(Next->focusPolicy() & Qt::TabFocus) ||
+                                 OwnerName(Next, Order) == Order[i] || !Next->isEnabled()))
+            Next = Next->nextInFocusChain();
+        QCOMPARE(OwnerName(Next, Order), Order[i + 1]);
+    }
+}
+
+void TWindowsTest::TypedStartChannelClampedOnFocusLoss() {
+    TSpinEdit* Edit = fForm->edStartChannel;
+    QList<int> Seen;
+    connect(Edit, &TSpinEdit::OnChange, this, [&] { Seen.append(Edit->Value()); });
+    QSpinBox* Box = Edit->Editor();
+    Box->selectAll();
+    QTest::keyClicks(Box, QStringLiteral("600"));
+    QFocusEvent FocusOut(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(Box, &FocusOut);
+
+    QCOMPARE(Edit->Value(), 512);
+    QVERIFY(!Seen.isEmpty());
+    QCOMPARE(Seen.last(), 512);
+    for (int Value : Seen)
+        QVERIFY2(Value >= 1 && Value <= 512, qPrintable(QString::number(Value)));
+}
+
+void TWindowsTest::SequenceLabel() {
+    QLabel* Label = fForm->laSeqNo;
+    const QColor Normal = Label->palette().color(QPalette::WindowText);
+    fForm->FrameSentNotice(0, QString());
+    QCOMPARE(Label->text(), QStringLiteral("Seq #: 0"));
+    fForm->FrameSentNotice(255, QString());
+    QCOMPARE(Label->text(), QStringLiteral("Seq #: 255"));
+    fForm->FrameSentNotice(0, QString());
+    QCOMPARE(Label->text(), QStringLiteral("Seq #: 0"));
+
+    // A frame that did not go out whole says so, with the system's reason.
+    const QString Reason = QStringLiteral("Network is unreachable");
+    fForm->FrameSentNotice(1, Reason);
+    QVERIFY2(Label->text().startsWith(QStringLiteral("Send failed")), qPrintable(Label->text()));
+    QVERIFY(Label->toolTip().contains(Reason));
+    QVERIFY(Label->palette().color(QPalette::WindowText) != Normal);
+    // The next whole frame brings the number back.
+    fForm->FrameSentNotice(2, QString());
+    QCOMPARE(Label->text(), QStringLiteral("Seq #: 2"));
+    QVERIFY(Label->toolTip().isEmpty());
+    QCOMPARE(Label->palette().color(QPalette::WindowText), Normal);
+}
+
+// 257 real frames, one at a time: the label follows 0 .. 255 and then 0 again.
+void TWindowsTest::SequenceLabelFromFrames() {
+    QLabel* Label = fForm->laSeqNo;
+    for (int Frame = 0; Frame < 257; ++Frame) {
+        const QString Expected = QStringLiteral("Seq #: %1").arg(Frame % 256);
+        FrameRequested = true;
+        QVERIFY2(QTest::qWaitFor([&] { return Label->text() == Expected; }, 2000),
+                 qPrintable(Expected + QStringLiteral(" / ") + Label->text()));
+    }
+}
+
+void TWindowsTest::NoticeRefreshesStatusBarOnlyWhenShown() {
+    TStatusBar* Bar = fmUniverseData->StatusBar;
+    SetLevel(1, 77);
+    fForm->FrameSentNotice(1, QString());
+    QCOMPARE(Bar->PanelShownText(2), QStringLiteral("--- Dec"));
+
+    fmUniverseData->show();
+    QCOMPARE(Bar->PanelShownText(2), QStringLiteral("77 Dec"));
+    SetLevel(1, 88);
+    fForm->FrameSentNotice(2, QString());
+    QCOMPARE(Bar->PanelShownText(2), QStringLiteral("88 Dec"));
+}
+
+void TWindowsTest::ChannelDataWindow() {
+    TfmUniverseData* Window = fmUniverseData;
+    QVERIFY(!Window->isVisible());
+    QCOMPARE(Window->windowTitle(), QStringLiteral("Channel Data"));
+    QCOMPARE(Window->parentWidget(), fForm.get());
+    QCOMPARE(Window->windowType(), Qt::Tool);
+
+    // The creation texts, in panels at least as wide as designed.
+    const QStringList Texts{"Start Code -- Dec", "Channel ---", "--- Dec", "-- Hex", "---%", ""};
+    const QList<int> Widths{105, 75, 50, 45, 40, 50};
+    QCOMPARE(Window->StatusBar->PanelCount(), 6);
+    for (int i = 0; i < 6; ++i) {
+        QCOMPARE(Window->StatusBar->PanelShownText(i), Texts[i]);
+        QVERIFY(Window->StatusBar->PanelWidth(i) >= Widths[i]);
+    }
+
+    // Only the height gives; it keeps a minimum.
+    Window->show();
+    const int Width = Window->width();
+    Window->resize(Width + 200, 10);
+    QCOMPARE(Window->width(), Width);
+    QVERIFY(Window->height() > 10);
+    Window->resize(Width, 600);
+    QCOMPARE(Window->height(), 600);
+
+    QTableView* Grid = Window->grUniverseData;
+    QCOMPARE(Grid->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(Grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QCOMPARE(Grid->selectionMode(), QAbstractItemView::SingleSelection);
+    QVERIFY(Grid->alternatingRowColors());
+    QCOMPARE(Window->CurrentRow(), 1);
+    QCOMPARE(Window->CurrentCol(), 1);
+}
+
+void TWindowsTest::StatusBarPanels_data() {
+    QTest::addColumn<int>("StartCode");
+    QTest::addColumn<int>("Level");
+    QTest::addColumn<QString>("StartCodeText");
+    QTest::addColumn<bool>("Yellow");
+    QTest::addColumn<QString>("Dec");
+    QTest::addColumn<QString>("Hex");
+    QTest::addColumn<QString>("Percent");
+
+    QTest::newRow("null start code") << 0 << 128 << "Start Code 0 Dec" << false << "128 Dec"
+                                     << "80 Hex"
+                                     << "50%";
+    QTest::newRow("start code 204") << 204 << 10 << "Start Code 204 Dec" << true << "10 Dec"
+                                    << "0A Hex"
+                                    << "4%";
+}
+
+// The current cell at row "01x", column "2" is slot 19; the start code comes
+// from the last packet built.
+void TWindowsTest::StatusBarPanels() {
+    QFETCH(int, StartCode);
+    QFETCH(int, Level);
+    QFETCH(QString, StartCodeText);
+    QFETCH(bool, Yellow);
+    QFETCH(QString, Dec);
+    QFETCH(QString, Hex);
+    QFETCH(QString, Percent);
+
+    fForm->SACNSender->SetStartCode(uint8_t(StartCode));
+    fForm->SACNSender->Data();
+    SetLevel(19, uint8_t(Level));
+    fmUniverseData->SetCurrentCell(2, 3);
+    fmUniverseData->UpdateStatusBar();
+
+    TStatusBar* Bar = fmUniverseData->StatusBar;
+    QCOMPARE(Bar->PanelShownText(0), StartCodeText);
+    QCOMPARE(Bar->PanelHighlighted(0), Yellow);
+    QCOMPARE(Bar->PanelShownText(1), QStringLiteral("Channel 19"));
+    QCOMPARE(Bar->PanelShownText(2), Dec);
+    QCOMPARE(Bar->PanelShownText(3), Hex);
+    QCOMPARE(Bar->PanelShownText(4), Percent);
+}
+
+// Arrow keys move the current cell without a refresh; a mouse release over the
+// grid brings the status bar to it.
+void TWindowsTest::StatusBarFollowsMouseRelease() {
+    fmUniverseData->show();
+    QVERIFY(QTest::qWaitForWindowExposed(fmUniverseData));
+    QTableView* Grid = fmUniverseData->grUniverseData;
+    TStatusBar* Bar = fmUniverseData->StatusBar;
+    QCOMPARE(Bar->PanelShownText(1), QStringLiteral("Channel 1"));
+
+    QTest::keyClick(Grid, Qt::Key_Right);
+    QCOMPARE(fmUniverseData->CurrentCol(), 2);
+    QCOMPARE(Bar->PanelShownText(1), QStringLiteral("Channel 1"));
+
+    const QRect Cell = Grid->visualRect(fmUniverseData->Model->index(1, 3));
+    QTest::mouseClick(Grid->viewport(), Qt::LeftButton, Qt::NoModifier, Cell.center());
+    QCOMPARE(Bar->PanelShownText(1), QStringLiteral("Channel 20"));
+}
+
+void TWindowsTest::FormatChangeWhileHidden() {
+    SetLevel(1, 255);
+    SetLevel(512, 10);
+    fForm->DisplayFormat = dfHex;
+    fmUniverseData->UpdateGrid();
+    QVERIFY(!fmUniverseData->isVisible());
+    QCOMPARE(CellShown(1, 1), QStringLiteral("FF"));
+    QCOMPARE(CellShown(32, 16), QStringLiteral("0A"));
+
+    fForm->DisplayFormat = dfPercent;
+    fmUniverseData->UpdateGrid();
+    fmUniverseData->show();
+    QCOMPARE(CellShown(1, 1), QStringLiteral("100%"));
+    QCOMPARE(CellShown(32, 16), QStringLiteral("4%"));
+    QCOMPARE(CellShown(1, 2), QStringLiteral("0%"));
+}
+
+// Closing with the close box hides the window but leaves the action checked:
+// the next press unchecks it (the window stays hidden), the one after shows it.
+void TWindowsTest::ViewChannelsAndCloseBox() {
+    TAction* Action = fForm->actUniverseData;
+    Action->Execute();
+    QVERIFY(Action->Checked());
+    QVERIFY(fmUniverseData->isVisible());
+    Action->Execute();
+    QVERIFY(!Action->Checked());
+    QVERIFY(!fmUniverseData->isVisible());
+
+    Action->Execute();
+    QVERIFY(fmUniverseData->isVisible());
+    QVERIFY(fmUniverseData->close());
+    QVERIFY(!fmUniverseData->isVisible());
+    QVERIFY(fmUniverseData); // only hidden
+    QVERIFY(Action->Checked());
+    Action->Execute();
+    QVERIFY(!Action->Checked());
+    QVERIFY(!fmUniverseData->isVisible());
+    Action->Execute();
+    QVERIFY(fmUniverseData->isVisible());
+}
+
+void TWindowsTest::OffScreenPlacement_data() {
+    QTest::addColumn<QPoint>("Saved");
+    QTest::addColumn<QPoint>("Shown");
+
+    QTest::newRow("on a screen") << QPoint(40, 30) << QPoint(40, 30);
+    QTest::newRow("on no screen") << QPoint(-20000, -20000) << QPoint(0, 0);
+}
+
+void TWindowsTest::OffScreenPlacement() {
+    QFETCH(QPoint, Saved);
+    QFETCH(QPoint, Shown);
+    fmUniverseData->move(Saved);
+    fmUniverseData->show();
+    QCOMPARE(fmUniverseData->pos(), Shown);
+}
+
+// Shown modally, twice: each showing writes the labels again and centres the
+// box over the main window; Esc closes it as OK does.
+void TWindowsTest::AboutBox() {
+    for (int Showing = 0; Showing < 2; ++Showing) {
+        bool Modal = false;
+        QString Name;
+        QString Version;
+        QPoint Offset;
+        QTimer::singleShot(0, this, [&] {
+            Modal = fmAbout && fmAbout->isVisible() && QApplication::activeModalWidget() == fmAbout;
+            if (!fmAbout)
+                return;
+            Name = fmAbout->laProgramName->text();
+            Version = fmAbout->laProgramVersion->text();
+            Offset = fmAbout->frameGeometry().center() - fForm->frameGeometry().center();
+            fmAbout->laProgramName->clear();
+            QTest::keyClick(fmAbout, Qt::Key_Escape);
+        });
+        fForm->actAbout->Execute();
+        QVERIFY(Modal);
+        QCOMPARE(Name, TVersionInfo::ProductName());
+        QCOMPARE(Version, QStringLiteral("Version ") + TVersionInfo::FileVersion());
+        QVERIFY2(Offset.manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("%1, %2").arg(Offset.x()).arg(Offset.y())));
+        QCOMPARE(fmAbout->result(), int(QDialog::Accepted));
+        QVERIFY(!fmAbout->isVisible());
+    }
+}
+
+QTEST_MAIN(TWindowsTest)
+#include "tst_Windows.moc"
