@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -35,28 +36,35 @@ double ThreadCpuMs() {
     return double(Now.tv_sec) * 1e3 + double(Now.tv_nsec) / 1e6;
 }
 
-void ChaseCpu(TfmMain& Form, int Seconds) {
-    Form.actUniverseData->Execute();
+void ChaseCpu(TfmMain& Form, int Seconds, bool ShowGrid) {
+    if (ShowGrid)
+        Form.actUniverseData->Execute();
     Form.PageControl->setCurrentIndex(1);
     Form.edChaseDelay->SetValue(20);
     Form.edChaseGrouping->Combo()->setCurrentIndex(6);
     emit Form.edChaseGrouping->Combo()->activated(6); // "4"
     int Steps = 0;
-    QObject::connect(Form.ChaseTimer, &QTimer::timeout, &Form, [&Steps] { ++Steps; });
+    const QMetaObject::Connection Count =
+        QObject::connect(Form.ChaseTimer, &QTimer::timeout, &Form, [&Steps] { ++Steps; });
     QCoreApplication::processEvents();
 
     const double Cpu0 = ThreadCpuMs();
     const auto Wall0 = std::chrono::steady_clock::now();
     Form.actChaseRun->Execute();
-    QTimer::singleShot(Seconds * 1000, qApp, &QCoreApplication::quit);
-    QCoreApplication::exec();
+    // A local loop: quitting the application would close the window.
+    QEventLoop Loop;
+    QTimer::singleShot(Seconds * 1000, &Loop, &QEventLoop::quit);
+    Loop.exec();
     const double Cpu = ThreadCpuMs() - Cpu0;
     const double Wall =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Wall0).count();
     Form.actChasePause->Execute();
-    Form.actUniverseData->Execute();
+    QObject::disconnect(Count);
+    if (ShowGrid)
+        Form.actUniverseData->Execute();
 
-    std::printf("chase at 20 ms steps, block \"4\" over 1..512, channel data window shown:\n");
+    std::printf("chase at 20 ms steps, block \"4\" over 1..512, channel data window %s:\n",
+                ShowGrid ? "shown" : "hidden");
     std::printf("  %d steps in %.0f ms (%.1f steps/s)\n", Steps, Wall, Steps * 1000.0 / Wall);
     std::printf("  window thread CPU %.0f ms = %.1f %% of one core, %.0f us per step\n", Cpu,
                 100.0 * Cpu / Wall, Steps ? 1000.0 * Cpu / Steps : 0.0);
@@ -121,7 +129,8 @@ int main(int argc, char** argv) {
     TTempSettings Settings;
     TfmMain Form;
     Form.show();
-    ChaseCpu(Form, Seconds);
+    ChaseCpu(Form, Seconds, true);
+    ChaseCpu(Form, Seconds, false);
     SliderLatency(Form, Changes);
     return 0;
 }

@@ -35,8 +35,8 @@ QString SettingsFolder() {
         Root = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     while (Root.endsWith(QLatin1Char('/')))
         Root.chop(1);
-    return Root + QLatin1Char('/') + TVersionInfo::CompanyName() + QLatin1Char('/') + TVersionInfo::ProductName() +
-           QLatin1Char('/');
+    return Root + QLatin1Char('/') + TVersionInfo::CompanyName() + QLatin1Char('/') +
+           TVersionInfo::ProductName() + QLatin1Char('/');
 }
 
 bool OverlapsAnyScreen(const QRect& Frame, const QList<QRect>& Screens) {
@@ -73,14 +73,16 @@ void TfmMain::FormCreate() {
         QMessageBox::warning(this, QStringLiteral("Lumora"), Error);
     edChaseGrouping->SetItemIndex(ChaseGrouping);
 
-    IPHost = QString::fromStdString(DottedHost(IPHostDigit1, IPHostDigit2, IPHostDigit3, IPHostDigit4));
+    IPHost =
+        QString::fromStdString(DottedHost(IPHostDigit1, IPHostDigit2, IPHostDigit3, IPHostDigit4));
     UDPClient->SetPort(uint16_t(IPPort));
     UDPClient->SetHost(IPHost.toStdString());
     if (!UDPClient->SetActive(true))
-        QMessageBox::warning(this, QStringLiteral("Lumora"),
-                             QStringLiteral("The network output could not be opened: %1\n\n"
-                                            "Lumora goes on, but no frames can be sent.")
-                                 .arg(QString::fromStdString(UDPClient->LastError())));
+        QMessageBox::warning(
+            this, QStringLiteral("Lumora"),
+            QStringLiteral("The network output could not be opened: %1\n\n"
+                           "Lumora goes on; no frames are sent while the output is closed.")
+                .arg(QString::fromStdString(UDPClient->LastError())));
 
     move(MainFormPos->Left, MainFormPos->Top);
     QList<QRect> Screens;
@@ -91,10 +93,12 @@ void TfmMain::FormCreate() {
         move(Primary ? Primary->geometry().topLeft() : QPoint(0, 0));
     }
 
-    SendFrameThread = new TSendFrame(*SACNSender, *UDPClient, [this](uint8_t Seq, const std::string& Error) {
-        const QString Text = QString::fromStdString(Error);
-        QMetaObject::invokeMethod(this, [this, Seq, Text] { FrameSentNotice(Seq, Text); }, Qt::QueuedConnection);
-    });
+    SendFrameThread =
+        new TSendFrame(*SACNSender, *UDPClient, [this](uint8_t Seq, const std::string& Error) {
+            const QString Text = QString::fromStdString(Error);
+            QMetaObject::invokeMethod(
+                this, [this, Seq, Text] { FrameSentNotice(Seq, Text); }, Qt::QueuedConnection);
+        });
     ChaserStatus = csPaused;
 }
 
@@ -138,6 +142,9 @@ void TfmMain::FormDestroy() {
     // before anything they touch goes away.
     delete SendFrameThread;
     SendFrameThread = nullptr;
+    // Stopped first: its tick reads FrameTimer, which reset() writes.
+    if (FrameTimer)
+        FrameTimer->Stop();
     FrameTimer.reset();
     delete MainFormPos;
     MainFormPos = nullptr;

@@ -89,7 +89,8 @@ static QStringList AttributeOrder(const QDomElement& Element) {
     static const QHash<QString, QStringList> Order{
         {QStringLiteral("Main"), {QStringLiteral("Top"), QStringLiteral("Left")}},
         {QStringLiteral("UniverseData"),
-         {QStringLiteral("Top"), QStringLiteral("Left"), QStringLiteral("Height"), QStringLiteral("Open")}},
+         {QStringLiteral("Top"), QStringLiteral("Left"), QStringLiteral("Height"),
+          QStringLiteral("Open")}},
         {QStringLiteral("IP"),
          {QStringLiteral("Multicast"), QStringLiteral("HostDigit1"), QStringLiteral("HostDigit2"),
           QStringLiteral("HostDigit3"), QStringLiteral("HostDigit4"), QStringLiteral("Port")}},
@@ -172,7 +173,8 @@ void TfmMain::LoadDefaults() {
     IPHostDigit2 = 255;
     IPHostDigit3 = 0;
     IPHostDigit4 = 1;
-    IPHost = QString::fromStdString(DottedHost(IPHostDigit1, IPHostDigit2, IPHostDigit3, IPHostDigit4));
+    IPHost =
+        QString::fromStdString(DottedHost(IPHostDigit1, IPHostDigit2, IPHostDigit3, IPHostDigit4));
     IPPort = 5568;
 }
 
@@ -183,7 +185,8 @@ bool TfmMain::LoadSettings(QString* Error) {
     QFile File(SettingsFileName);
     if (!File.open(QIODevice::ReadOnly)) {
         if (Error)
-            *Error = QStringLiteral("The settings file \"%1\" could not be read: %2\n\nThe defaults are used.")
+            *Error = QStringLiteral(
+                         "The settings file \"%1\" could not be read: %2\n\nThe defaults are used.")
                          .arg(Shown, File.errorString());
         return false;
     }
@@ -198,11 +201,11 @@ bool TfmMain::LoadSettings(QString* Error) {
         QFile::remove(BadName);
         const bool Kept = QFile::copy(SettingsFileName, BadName);
         if (Error) {
-            *Error = QStringLiteral("The settings file \"%1\" is not well-formed XML: %2 (line %3, column %4).\n\n"
-                                    "The defaults are used.")
-                         .arg(Shown, Message)
-                         .arg(Line)
-                         .arg(Column);
+            *Error =
+                QStringLiteral(
+                    "The settings file \"%1\" is not well-formed XML (line %2, column %3): %4\n\n"
+                    "The defaults are used.")
+                    .arg(Shown, QString::number(Line), QString::number(Column), Message);
             if (Kept)
                 *Error += QStringLiteral(" The unreadable file is kept as \"%1\".")
                               .arg(QDir::toNativeSeparators(BadName));
@@ -211,15 +214,20 @@ bool TfmMain::LoadSettings(QString* Error) {
     }
 
     // Stored values are brought into the ranges the rest of the program relies on.
-    const auto In = [](int32_t Value, int32_t Min, int32_t Max) { return std::clamp(Value, Min, Max); };
+    const auto In = [](int32_t Value, int32_t Min, int32_t Max) {
+        return std::clamp(Value, Min, Max);
+    };
     const QDomElement Root = Document.documentElement();
 
-    if (const QDomElement Windows = Root.firstChildElement(QStringLiteral("Windows")); !Windows.isNull()) {
-        if (const QDomElement Main = Windows.firstChildElement(QStringLiteral("Main")); !Main.isNull()) {
+    if (const QDomElement Windows = Root.firstChildElement(QStringLiteral("Windows"));
+        !Windows.isNull()) {
+        if (const QDomElement Main = Windows.firstChildElement(QStringLiteral("Main"));
+            !Main.isNull()) {
             MainFormPos->Top = ReadIntegerAttribute(Main, QStringLiteral("Top"), 0);
             MainFormPos->Left = ReadIntegerAttribute(Main, QStringLiteral("Left"), 0);
         }
-        if (const QDomElement Data = Windows.firstChildElement(QStringLiteral("UniverseData")); !Data.isNull()) {
+        if (const QDomElement Data = Windows.firstChildElement(QStringLiteral("UniverseData"));
+            !Data.isNull()) {
             UniverseDataFormPos->Top = ReadIntegerAttribute(Data, QStringLiteral("Top"), 0);
             UniverseDataFormPos->Left = ReadIntegerAttribute(Data, QStringLiteral("Left"), 0);
             UniverseDataFormPos->Height = ReadIntegerAttribute(Data, QStringLiteral("Height"), 0);
@@ -227,16 +235,21 @@ bool TfmMain::LoadSettings(QString* Error) {
         }
     }
 
-    if (const QDomElement Chaser = Root.firstChildElement(QStringLiteral("Chaser")); !Chaser.isNull()) {
-        slChaseIntensity->SetPosition(In(ReadChildInteger(Chaser, QStringLiteral("Intensity"), 127), 0, 255));
-        slChaseDelay->SetPosition(In(ReadChildInteger(Chaser, QStringLiteral("Delay"), 20), 2, 200));
+    if (const QDomElement Chaser = Root.firstChildElement(QStringLiteral("Chaser"));
+        !Chaser.isNull()) {
+        slChaseIntensity->SetPosition(
+            In(ReadChildInteger(Chaser, QStringLiteral("Intensity"), 127), 0, 255));
+        slChaseDelay->SetPosition(
+            In(ReadChildInteger(Chaser, QStringLiteral("Delay"), 20), 2, 200));
         ChaseGrouping = uint8_t(In(ReadChildInteger(Chaser, QStringLiteral("Grouping"), 2), 0, 18));
     }
 
-    if (const QDomElement Faders = Root.firstChildElement(QStringLiteral("Faders")); !Faders.isNull())
+    if (const QDomElement Faders = Root.firstChildElement(QStringLiteral("Faders"));
+        !Faders.isNull())
         FaderStart = In(ReadChildInteger(Faders, QStringLiteral("Start"), 1), 1, 501);
 
-    if (const QDomElement General = Root.firstChildElement(QStringLiteral("General")); !General.isNull()) {
+    if (const QDomElement General = Root.firstChildElement(QStringLiteral("General"));
+        !General.isNull()) {
         if (const QDomElement IP = General.firstChildElement(QStringLiteral("IP")); !IP.isNull()) {
             UseMulticast = ReadBooleanAttribute(IP, QStringLiteral("Multicast"), true);
             IPHostDigit1 = In(ReadIntegerAttribute(IP, QStringLiteral("HostDigit1"), 239), 0, 255);
@@ -246,26 +259,34 @@ bool TfmMain::LoadSettings(QString* Error) {
             IPPort = In(ReadIntegerAttribute(IP, QStringLiteral("Port"), 5568), 0, 65535);
         }
         // Each end of the universe range on its own: the stored order and width stay.
-        if (const QDomElement Universe = General.firstChildElement(QStringLiteral("Universe")); !Universe.isNull()) {
-            StartUniverse = In(ReadIntegerAttribute(Universe, QStringLiteral("Start"), 1), 1, 63999);
+        if (const QDomElement Universe = General.firstChildElement(QStringLiteral("Universe"));
+            !Universe.isNull()) {
+            StartUniverse =
+                In(ReadIntegerAttribute(Universe, QStringLiteral("Start"), 1), 1, 63999);
             EndUniverse = In(ReadIntegerAttribute(Universe, QStringLiteral("End"), 1), 1, 63999);
         }
-        if (const QDomElement Channels = General.firstChildElement(QStringLiteral("Channel")); !Channels.isNull()) {
+        if (const QDomElement Channels = General.firstChildElement(QStringLiteral("Channel"));
+            !Channels.isNull()) {
             StartChannel = In(ReadIntegerAttribute(Channels, QStringLiteral("Start"), 1), 1, 512);
             EndChannel = In(ReadIntegerAttribute(Channels, QStringLiteral("End"), 512), 1, 512);
         }
-        if (const QDomElement Repeat = General.firstChildElement(QStringLiteral("FrameRepeat")); !Repeat.isNull()) {
+        if (const QDomElement Repeat = General.firstChildElement(QStringLiteral("FrameRepeat"));
+            !Repeat.isNull()) {
             FrameRepeatEnabled = ReadBooleanAttribute(Repeat, QStringLiteral("Enabled"), false);
-            FrameRepeatDelay = In(ReadIntegerAttribute(Repeat, QStringLiteral("Delay"), 100), 30, 2000);
+            FrameRepeatDelay =
+                In(ReadIntegerAttribute(Repeat, QStringLiteral("Delay"), 100), 30, 2000);
         }
-        const auto StartCode = uint8_t(In(ReadChildInteger(General, QStringLiteral("StartCode"), 0), 0, 255));
-        const auto Priority = uint8_t(In(ReadChildInteger(General, QStringLiteral("Priority"), 100), 0, 200));
+        const auto StartCode =
+            uint8_t(In(ReadChildInteger(General, QStringLiteral("StartCode"), 0), 0, 255));
+        const auto Priority =
+            uint8_t(In(ReadChildInteger(General, QStringLiteral("Priority"), 100), 0, 200));
         {
             const auto Lock = SACNSender->LockLevels();
             SACNSender->SetStartCode(StartCode);
             SACNSender->SetPriority(Priority);
         }
-        DisplayFormat = TDisplayFormat(In(ReadChildInteger(General, QStringLiteral("DisplayFormat"), 0), 0, 2));
+        DisplayFormat =
+            TDisplayFormat(In(ReadChildInteger(General, QStringLiteral("DisplayFormat"), 0), 0, 2));
     }
     return true;
 }
@@ -320,13 +341,23 @@ bool TfmMain::SaveSettings(QString* Error) {
     AddChildInteger(General, QStringLiteral("DisplayFormat"), int32_t(DisplayFormat));
 
     // Written beside the old file and renamed over it: a failed save leaves
-    // the old file whole.
+    // the old file whole. Unbuffered, so that a short write (a full disk) is
+    // seen here; a buffered one can slip through the commit unreported.
     const QByteArray Bytes = SettingsDocumentBytes(Document);
     QSaveFile File(SettingsFileName);
-    const bool Saved = File.open(QIODevice::WriteOnly) && File.write(Bytes) == Bytes.size() && File.commit();
+    bool Saved = File.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    qint64 Written = 0;
+    // Bounded: every round writes something or ends the loop.
+    while (Saved && Written < Bytes.size()) {
+        const qint64 Count = File.write(Bytes.constData() + Written, Bytes.size() - Written);
+        Saved = Count > 0;
+        Written += std::max<qint64>(Count, 0);
+    }
+    Saved = Saved && File.commit();
     if (!Saved) {
         if (Error)
-            *Error = QStringLiteral("The settings could not be saved to \"%1\": %2")
+            *Error = QStringLiteral("The settings could not be saved to \"%1\": %2\n\n"
+                                    "The settings file is left as it was.")
                          .arg(QDir::toNativeSeparators(SettingsFileName), File.errorString());
         File.cancelWriting();
     }
@@ -368,9 +399,10 @@ void TfmMain::SettingsToControls() {
 }
 
 void TfmMain::btLoadDefaultsClick(QObject* /*Sender*/) {
-    if (QMessageBox::warning(this, QStringLiteral("Warning"),
-                             QStringLiteral("This will reset all settings to their defaults.  Proceed?"),
-                             QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    if (QMessageBox::warning(
+            this, QStringLiteral("Warning"),
+            QStringLiteral("This will reset all settings to their defaults.  Proceed?"),
+            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     LoadDefaults();
     ApplyOutput();

@@ -94,7 +94,9 @@ void TQuitSignals::ReadPipe() {
 #else
 
 TQuitSignals::TQuitSignals() = default;
-void TQuitSignals::SetWindow(QWidget* Window) { fWindow = Window; }
+void TQuitSignals::SetWindow(QWidget* Window) {
+    fWindow = Window;
+}
 TQuitSignals::~TQuitSignals() = default;
 void TQuitSignals::ReadPipe() {}
 

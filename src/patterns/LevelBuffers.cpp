@@ -12,9 +12,12 @@ void TfmMain::UpdateWindows() {
 }
 
 void TfmMain::UpdateFaderLabels() {
-    for (int k = 1; k <= int(edFader.size()); ++k)
-        if (edFader[k - 1])
-            edFader[k - 1]->SetCaption(QString::number(FaderChannel(FaderStart, k)));
+    // Called on every level change: only a moved fader start relabels.
+    for (int k = 1; k <= int(edFader.size()); ++k) {
+        const QString Caption = QString::number(FaderChannel(FaderStart, k));
+        if (edFader[k - 1] && edFader[k - 1]->Caption() != Caption)
+            edFader[k - 1]->SetCaption(Caption);
+    }
 }
 
 void TfmMain::PageControlChange(QObject* /*Sender*/) {

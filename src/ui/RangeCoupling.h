@@ -11,7 +11,7 @@ struct TRange {
 };
 
 // A frame holds at most this many universes beyond the first.
-constexpr int32_t MaxUniverseSpan = 12;
+constexpr int32_t MaxUniverseSpan = 11;
 
 // The start universe was changed: the end follows into Start..Start + 11.
 TRange CoupleUniverseFromStart(TRange Range);

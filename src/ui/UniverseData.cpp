@@ -52,30 +52,39 @@ int Room(int Width, const QFont& Font, const QString& Text, int Margins) {
 constexpr int CellMargins = 4;
 
 // Right-aligned cell text with a narrow margin, so "100%" fits a 35 wide cell
-// as it did with the original face.
+// as it did with the original face. The view has painted the row's band;
+// only the current cell asks the style for more, which keeps a refresh of
+// the whole grid cheap.
 class TCellDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     void paint(QPainter* Painter, const QStyleOptionViewItem& Option,
                const QModelIndex& Index) const override {
-        QStyleOptionViewItem Cell = Option;
-        initStyleOption(&Cell, Index);
-        const QString Text = Cell.text;
-        Cell.text.clear();
-        const QStyle* Style = Cell.widget ? Cell.widget->style() : QApplication::style();
-        Style->drawControl(QStyle::CE_ItemViewItem, &Cell, Painter, Cell.widget);
+        const bool Selected = Option.state & QStyle::State_Selected;
         const QPalette::ColorGroup Group =
-            Cell.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
-        const QPalette::ColorRole Role =
-            Cell.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text;
-        Painter->save();
-        Painter->setFont(Cell.font);
-        Painter->setPen(Cell.palette.color(Group, Role));
-        Painter->drawText(Cell.rect.adjusted(1, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter, Text);
-        Painter->restore();
+            !(Option.state & QStyle::State_Enabled) ? QPalette::Disabled
+            : Option.state & QStyle::State_Active   ? QPalette::Normal
+                                                    : QPalette::Inactive;
+        if (Selected)
+            Painter->fillRect(Option.rect, Option.palette.brush(Group, QPalette::Highlight));
+        Painter->setFont(Option.font);
+        Painter->setPen(
+            Option.palette.color(Group, Selected ? QPalette::HighlightedText : QPalette::Text));
+        Painter->drawText(Option.rect.adjusted(1, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter,
+                          Index.data(Qt::DisplayRole).toString());
+        if (Option.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect Focus;
+            Focus.QStyleOption::operator=(Option);
+            Focus.backgroundColor =
+                Option.palette.color(Group, Selected ? QPalette::Highlight : QPalette::Base);
+            const QWidget* View = Option.widget;
+            (View ? View->style() : QApplication::style())
+                ->drawPrimitive(QStyle::PE_FrameFocusRect, &Focus, Painter, View);
+        }
     }
 };
+
 constexpr int PanelMargins = 9;
 constexpr int HeaderMargins = 8;
 

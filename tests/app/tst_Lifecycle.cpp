@@ -7,7 +7,9 @@
 #include "app/MainForm.h"
 #include "app/Signals.h"
 #include "output/SendFrame.h"
+#include "platform/Actions.h"
 #include "platform/LogFile.h"
+#include "ui/UniverseData.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,6 +28,7 @@ private slots:
     void debugLogFromCommandLine();
     void placement_data();
     void placement();
+    void channelWindowRestored();
     void frameRepeatFromShowUntilClose();
     void quitSignalClosesAndSaves_data();
     void quitSignalClosesAndSaves();
@@ -84,23 +87,40 @@ void TLifecycleTest::placement() {
     QFETCH(QPoint, Saved);
     QFETCH(QPoint, Placed);
     TTempSettings Temp;
-    Temp.WriteSettings(QStringLiteral("<Settings><Windows><Main Top=\"%1\" Left=\"%2\"/></Windows></Settings>")
-                           .arg(Saved.y())
-                           .arg(Saved.x())
-                           .toUtf8());
+    Temp.WriteSettings(
+        QStringLiteral("<Settings><Windows><Main Top=\"%1\" Left=\"%2\"/></Windows></Settings>")
+            .arg(Saved.y())
+            .arg(Saved.x())
+            .toUtf8());
     TfmMain Main;
     QCOMPARE(Main.pos(), Placed);
+}
+
+// Open at the last close: shown again at its place and height, and saved so.
+void TLifecycleTest::channelWindowRestored() {
+    TTempSettings Temp;
+    const QByteArray Windows("<UniverseData Top=\"30\" Left=\"40\" Height=\"300\" Open=\"-1\"/>");
+    Temp.WriteSettings("<Settings><Windows>" + Windows + "</Windows></Settings>");
+    TfmMain Main;
+    Main.show();
+    QVERIFY(fmUniverseData->isVisible());
+    QVERIFY(Main.actUniverseData->Checked());
+    QCOMPARE(fmUniverseData->pos(), QPoint(40, 30));
+    QCOMPARE(fmUniverseData->height(), 300);
+    Main.close();
+    QVERIFY(Temp.ReadSettings().contains(Windows));
 }
 
 void TLifecycleTest::frameRepeatFromShowUntilClose() {
     TTempSettings Temp;
     TSacnReceiver Receiver;
     QVERIFY(Receiver.Port() != 0);
-    Temp.WriteSettings(QStringLiteral("<Settings><General><IP Multicast=\"0\" HostDigit1=\"127\" HostDigit2=\"0\" "
-                                      "HostDigit3=\"0\" HostDigit4=\"1\" Port=\"%1\"/>"
-                                      "<FrameRepeat Enabled=\"-1\" Delay=\"30\"/></General></Settings>")
-                           .arg(Receiver.Port())
-                           .toUtf8());
+    Temp.WriteSettings(
+        QStringLiteral("<Settings><General><IP Multicast=\"0\" HostDigit1=\"127\" HostDigit2=\"0\" "
+                       "HostDigit3=\"0\" HostDigit4=\"1\" Port=\"%1\"/>"
+                       "<FrameRepeat Enabled=\"-1\" Delay=\"30\"/></General></Settings>")
+            .arg(Receiver.Port())
+            .toUtf8());
     TfmMain Main;
     QVERIFY(SendFrameThread != nullptr);
     QVERIFY2(Receiver.Receive(1, 150).empty(), "a frame before the window was shown");

@@ -101,9 +101,11 @@ static QByteArray NumbersFile(const TNumbers& N) {
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Settings>"
         "<Chaser><Intensity>%1</Intensity><Delay>%2</Delay><Grouping>%3</Grouping></Chaser>"
         "<Faders><Start>%4</Start></Faders>"
-        "<General><IP Multicast=\"-1\" HostDigit1=\"%5\" HostDigit2=\"%6\" HostDigit3=\"%7\" HostDigit4=\"%8\" "
+        "<General><IP Multicast=\"-1\" HostDigit1=\"%5\" HostDigit2=\"%6\" HostDigit3=\"%7\" "
+        "HostDigit4=\"%8\" "
         "Port=\"%9\"/><Universe Start=\"%10\" End=\"%11\"/><Channel Start=\"%12\" End=\"%13\"/>"
-        "<FrameRepeat Enabled=\"0\" Delay=\"%14\"/><StartCode>%15</StartCode><Priority>%16</Priority>"
+        "<FrameRepeat Enabled=\"0\" "
+        "Delay=\"%14\"/><StartCode>%15</StartCode><Priority>%16</Priority>"
         "<DisplayFormat>%17</DisplayFormat></General></Settings>");
     for (int Value : N)
         Text = Text.arg(Value);
@@ -117,7 +119,8 @@ void TSettingsFileTest::initTestCase() {
 void TSettingsFileTest::roundTrip() {
     TTempSettings Temp;
     TfmMain Main;
-    const TNumbers Stored{200, 55, 17, 480, 127, 0, 0, 9, 6000, 100, 111, 7, 300, 1500, 221, 150, 2};
+    const TNumbers Stored{200, 55,  17, 480, 127,  0,   0,   9, 6000,
+                          100, 111, 7,  300, 1500, 221, 150, 2};
     SetNumbers(Main, Stored);
     UseMulticast = false;
     Main.FrameRepeatEnabled = true;
@@ -216,10 +219,12 @@ void TSettingsFileTest::missingEntries() {
 void TSettingsFileTest::outOfRangeClamped_data() {
     QTest::addColumn<TNumbers>("Stored");
     QTest::addColumn<TNumbers>("Expected");
-    QTest::newRow("above")
-        << TNumbers{300, 999, 40, 600, 256, 300, 1000, 999, 70000, 64000, 70000, 600, 513, 5000, 300, 250, 7}
-        << TNumbers{255, 200, 18, 501, 255, 255, 255, 255, 65535, 63999, 63999, 512, 512, 2000, 255, 200, 2};
-    QTest::newRow("below") << TNumbers{-5, 0, -1, 0, -1, -1, -1, -1, -1, 0, -3, 0, -1, 1, -1, -1, -1}
+    QTest::newRow("above") << TNumbers{300,   999,   40,  600, 256,  300, 1000, 999, 70000,
+                                       64000, 70000, 600, 513, 5000, 300, 250,  7}
+                           << TNumbers{255,   200,   18,  501, 255,  255, 255, 255, 65535,
+                                       63999, 63999, 512, 512, 2000, 255, 200, 2};
+    QTest::newRow("below") << TNumbers{-5, 0,  -1, 0,  -1, -1, -1, -1, -1,
+                                       0,  -3, 0,  -1, 1,  -1, -1, -1}
                            << TNumbers{0, 2, 0, 1, 0, 0, 0, 0, 0, 1, 1, 1, 1, 30, 0, 0, 0};
     QTest::newRow("universe range kept in its order")
         << TNumbers{9, 3, 1, 12, 10, 0, 0, 1, 0, 900, 3, 40, 2, 30, 0, 200, 1}
@@ -237,12 +242,14 @@ void TSettingsFileTest::outOfRangeClamped() {
 
 // What the operator sees of the output settings.
 static QStringList OutputControls(const TfmMain& Main) {
-    QStringList Shown{Main.actActive->Caption(),
-                      Main.cbMulticast->Checked() ? QStringLiteral("multicast") : QStringLiteral("unicast")};
-    for (const TSpinEdit* Digit : {Main.edIPDigit1, Main.edIPDigit2, Main.edIPDigit3, Main.edIPDigit4})
+    QStringList Shown{Main.actActive->Caption(), Main.cbMulticast->Checked()
+                                                     ? QStringLiteral("multicast")
+                                                     : QStringLiteral("unicast")};
+    for (const TSpinEdit* Digit :
+         {Main.edIPDigit1, Main.edIPDigit2, Main.edIPDigit3, Main.edIPDigit4})
         Shown << QStringLiteral("%1 %2").arg(Digit->Value()).arg(Digit->isEnabled() ? "on" : "off");
-    for (const TSpinEdit* Edit :
-         {Main.edIPPort, Main.edStartUniverse, Main.edEndUniverse, Main.edStartChannel, Main.edEndChannel})
+    for (const TSpinEdit* Edit : {Main.edIPPort, Main.edStartUniverse, Main.edEndUniverse,
+                                  Main.edStartChannel, Main.edEndChannel})
         Shown << QString::number(Edit->Value());
     Shown << (Main.FrameRepeatEnabled ? QStringLiteral("repeat") : QStringLiteral("no repeat"));
     return Shown;
@@ -258,12 +265,13 @@ void TSettingsFileTest::defaultsButton() {
     QFETCH(QMessageBox::StandardButton, Answer);
     TTempSettings Temp;
     TSacnReceiver Receiver;
-    const QByteArray Content = QStringLiteral("<Settings><General><IP Multicast=\"0\" HostDigit1=\"127\" "
-                                              "HostDigit2=\"0\" HostDigit3=\"0\" HostDigit4=\"1\" Port=\"%1\"/>"
-                                              "<Universe Start=\"5\" End=\"8\"/><Channel Start=\"10\" End=\"20\"/>"
-                                              "<FrameRepeat Enabled=\"-1\" Delay=\"500\"/></General></Settings>")
-                                   .arg(Receiver.Port())
-                                   .toUtf8();
+    const QByteArray Content =
+        QStringLiteral("<Settings><General><IP Multicast=\"0\" HostDigit1=\"127\" "
+                       "HostDigit2=\"0\" HostDigit3=\"0\" HostDigit4=\"1\" Port=\"%1\"/>"
+                       "<Universe Start=\"5\" End=\"8\"/><Channel Start=\"10\" End=\"20\"/>"
+                       "<FrameRepeat Enabled=\"-1\" Delay=\"500\"/></General></Settings>")
+            .arg(Receiver.Port())
+            .toUtf8();
     Temp.WriteSettings(Content);
     TfmMain Main;
     Main.show();
@@ -272,14 +280,16 @@ void TSettingsFileTest::defaultsButton() {
 
     TMessageBoxAnswer Answering(Answer);
     Main.btLoadDefaults->click();
-    QCOMPARE(Answering.Texts, QStringList{QStringLiteral("This will reset all settings to their defaults.  Proceed?")});
+    QCOMPARE(Answering.Texts, QStringList{QStringLiteral(
+                                  "This will reset all settings to their defaults.  Proceed?")});
     QCOMPARE(Answering.Buttons, QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(Answering.Icon, QMessageBox::Warning);
 
-    const QStringList Reset{QStringLiteral("Open"), QStringLiteral("multicast"), QStringLiteral("239 off"),
-                            QStringLiteral("255 off"),  QStringLiteral("0 off"), QStringLiteral("1 off"),
-                            QStringLiteral("5568"),     QStringLiteral("1"),     QStringLiteral("1"),
-                            QStringLiteral("1"),        QStringLiteral("512"),   QStringLiteral("no repeat")};
+    const QStringList Reset{
+        QStringLiteral("Open"),    QStringLiteral("multicast"), QStringLiteral("239 off"),
+        QStringLiteral("255 off"), QStringLiteral("0 off"),     QStringLiteral("1 off"),
+        QStringLiteral("5568"),    QStringLiteral("1"),         QStringLiteral("1"),
+        QStringLiteral("1"),       QStringLiteral("512"),       QStringLiteral("no repeat")};
     QCOMPARE(OutputControls(Main), Answer == QMessageBox::Yes ? Reset : Before);
     // The file waits for the close.
     QCOMPARE(Temp.ReadSettings(), Content);
@@ -287,13 +297,15 @@ void TSettingsFileTest::defaultsButton() {
 
 void TSettingsFileTest::badXmlKeptAndStartUpGoesOn() {
     TTempSettings Temp;
-    const QByteArray Content("<?xml version=\"1.0\"?>\r\n<Settings>\r\n  <Faders><Start>40</Start>\r\n</Settings>\r\n");
+    const QByteArray Content(
+        "<?xml version=\"1.0\"?>\r\n<Settings>\r\n  <Faders><Start>40</Start>\r\n</Settings>\r\n");
     Temp.WriteSettings(Content);
     const QString BadName = Temp.SettingsFile() + QStringLiteral(".bad");
     TMessageBoxAnswer Answering(QMessageBox::Ok);
     TfmMain Main;
     QCOMPARE(Answering.Texts.size(), 1);
-    QVERIFY2(Answering.Texts[0].contains(QStringLiteral("(line 4, column ")), qPrintable(Answering.Texts[0]));
+    QVERIFY2(Answering.Texts[0].contains(QStringLiteral("(line 4, column ")),
+             qPrintable(Answering.Texts[0]));
     QVERIFY(Answering.Texts[0].contains(QDir::toNativeSeparators(BadName)));
     QCOMPARE(StoredNumbers(Main), Defaults);
     QVERIFY(UDPClient->Active());
@@ -351,7 +363,8 @@ void TSettingsFileTest::failedSaveKeepsOldFile() {
         QCOMPARE(Answering.Icon, QMessageBox::Critical);
     }
     QCOMPARE(Temp.ReadSettings(), Old);
-    QCOMPARE(QDir(Temp.SettingsFolder()).entryList(QDir::Files), QStringList{QStringLiteral("Settings.xml")});
+    QCOMPARE(QDir(Temp.SettingsFolder()).entryList(QDir::Files),
+             QStringList{QStringLiteral("Settings.xml")});
 #endif
 }
 

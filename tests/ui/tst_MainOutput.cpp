@@ -14,8 +14,12 @@
 #include "platform/ThreadTimer.h"
 #include "ui/RangeCoupling.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QSpinBox>
 #include <QTest>
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <memory>
@@ -31,6 +35,26 @@ std::size_t CountArrivedBy(const std::vector<TReceivedPacket>& Packets, TClock::
     return std::size_t(std::count_if(Packets.begin(), Packets.end(),
                                      [&](const TReceivedPacket& P) { return P.Arrival <= Until; }));
 }
+
+// Answers the message box the program shows, as the operator would.
+class TBoxWatcher : public QObject {
+public:
+    explicit TBoxWatcher(std::function<void(QMessageBox*)> OnShow) : fOnShow(std::move(OnShow)) {
+        qApp->installEventFilter(this);
+    }
+    ~TBoxWatcher() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() == QEvent::Show)
+            if (auto* Box = qobject_cast<QMessageBox*>(Watched))
+                fOnShow(Box);
+        return false;
+    }
+
+private:
+    std::function<void(QMessageBox*)> fOnShow;
+};
 
 } // namespace
 
@@ -51,6 +75,8 @@ private slots:
     void RetargetOnlyOnRealChange_data();
     void RetargetOnlyOnRealChange();
     void SetSendsToNewPort();
+    void DestroyWhileRepeating();
+    void FailedOpenIsReportedAndRetried();
     void StartCodeColour_data();
     void StartCodeColour();
     void PortAboveRangeRefused();
@@ -407,6 +433,56 @@ void TMainOutputTest::SetSendsToNewPort() {
     fForm->UpdateFrame();
     QVERIFY(New.Next(2000).has_value());
     QVERIFY(!Old.Next(100).has_value());
+}
+
+// The window goes while the repeat timer ticks on its thread: the timer must
+// be stopped before what its handler reads goes away (no hang, no race).
+void TMainOutputTest::DestroyWhileRepeating() {
+    TSacnReceiver Receiver;
+    SendTo(Receiver.Port());
+    fForm->edFrameDelay->SetValue(30);
+    fForm->actActive->Execute();
+    QCOMPARE(Receiver.Receive(3, 2000).size(), std::size_t(3));
+    fForm.reset();
+    Receiver.Drain(0);
+    QVERIFY(!Receiver.Next(200).has_value());
+}
+
+// No socket can be opened while the process may hold no more descriptors:
+// "Set" then tells the operator, the program goes on, and the next change of
+// a setting tries again.
+void TMainOutputTest::FailedOpenIsReportedAndRetried() {
+    TSacnReceiver Old, New;
+    SendTo(Old.Port());
+    fForm->edIPPort->SetValue(New.Port());
+    fForm->edIPDigit4->SetValue(2);
+    fForm->edIPDigit4->SetValue(1);
+
+    rlimit Saved{};
+    QCOMPARE(getrlimit(RLIMIT_NOFILE, &Saved), 0);
+    rlimit None = Saved;
+    None.rlim_cur = 0;
+    QCOMPARE(setrlimit(RLIMIT_NOFILE, &None), 0);
+    QString Shown;
+    TBoxWatcher Watcher([&](QMessageBox* Box) {
+        // Before the box's event loop polls with no descriptors allowed.
+        setrlimit(RLIMIT_NOFILE, &Saved);
+        Shown = Box->text();
+        QMetaObject::invokeMethod(Box, &QMessageBox::accept, Qt::QueuedConnection);
+    });
+    fForm->edIPSet->click();
+    setrlimit(RLIMIT_NOFILE, &Saved);
+    QVERIFY2(Shown.contains(QStringLiteral("could not be opened")), qPrintable(Shown));
+    QVERIFY(!UDPClient->Active());
+    QVERIFY(fForm->edIPSet->isEnabled()); // the operator can try again
+
+    fForm->edPriority->SetValue(50); // any change of a setting retries
+    QVERIFY(UDPClient->Active());
+    QCOMPARE(UDPClient->Port(), New.Port());
+    fForm->UpdateFrame();
+    const auto Packet = New.Next(2000);
+    QVERIFY(Packet.has_value());
+    QCOMPARE(Packet->Priority(), uint8_t(50));
 }
 
 // ---- the start code and the port ------------------------------------------------

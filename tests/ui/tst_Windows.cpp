@@ -16,6 +16,7 @@
 #include "ui/UniverseData.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
@@ -381,7 +382,6 @@ void TWindowsTest::StatusBarPanels() {
 // grid brings the status bar to it.
 void TWindowsTest::StatusBarFollowsMouseRelease() {
     fmUniverseData->show();
-    QVERIFY(QTest::qWaitForWindowExposed(fmUniverseData));
     QTableView* Grid = fmUniverseData->grUniverseData;
     TStatusBar* Bar = fmUniverseData->StatusBar;
     QCOMPARE(Bar->PanelShownText(1), QStringLiteral("Channel 1"));
@@ -390,8 +390,17 @@ void TWindowsTest::StatusBarFollowsMouseRelease() {
     QCOMPARE(fmUniverseData->CurrentCol(), 2);
     QCOMPARE(Bar->PanelShownText(1), QStringLiteral("Channel 1"));
 
-    const QRect Cell = Grid->visualRect(fmUniverseData->Model->index(1, 3));
-    QTest::mouseClick(Grid->viewport(), Qt::LeftButton, Qt::NoModifier, Cell.center());
+    // A right-button click on row "01x", column "3"; sent straight to the grid.
+    QWidget* Viewport = Grid->viewport();
+    const QPoint At = Grid->visualRect(fmUniverseData->Model->index(1, 3)).center();
+    const QPoint Global = Viewport->mapToGlobal(At);
+    QMouseEvent Press(QEvent::MouseButtonPress, At, Global, Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(Viewport, &Press);
+    QCOMPARE(Bar->PanelShownText(1), QStringLiteral("Channel 1"));
+    QMouseEvent Release(QEvent::MouseButtonRelease, At, Global, Qt::RightButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(Viewport, &Release);
     QCOMPARE(Bar->PanelShownText(1), QStringLiteral("Channel 20"));
 }
 
