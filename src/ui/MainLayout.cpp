@@ -323,7 +323,8 @@ void TfmMain::CreateControls() {
                         100, 10, 100, true, 34, 65, 64, 28);
     edIPSet = MakeButton(AdvGroupBox3, QStringLiteral("edIPSet"), QStringLiteral("Set"), 134, 63,
                          66, 25, RoleIcon(TIconRole::Set));
-    edIPSet->setToolTip(QStringLiteral("Apply New Address / Port"));
+    // The window shows no hints; the text stays for assistive tools.
+    edIPSet->setAccessibleDescription(QStringLiteral("Apply New Address / Port"));
 
     btLoadDefaults = MakeButton(tsRGB, QStringLiteral("btLoadDefaults"), QStringLiteral("Defaults"),
                                 267, 83, 69, 25, RoleIcon(TIconRole::Defaults));

@@ -11,6 +11,9 @@
 
 #include <QMessageBox>
 
+#include <array>
+#include <string>
+
 namespace {
 
 // The host text of the four digit edits, as the endpoint would hold it.

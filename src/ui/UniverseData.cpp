@@ -51,8 +51,8 @@ int Room(int Width, const QFont& Font, const QString& Text, int Margins) {
 
 constexpr int CellMargins = 4;
 
-// Right-aligned cell text with a narrow margin, so "100%" fits a 35 wide cell
-// as it did with the original face. The view has painted the row's band;
+// Right-aligned cell text with a narrow margin, so "100%" fits a 35 wide
+// cell. The view has painted the row's band;
 // only the current cell asks the style for more, which keeps a refresh of
 // the whole grid cheap.
 class TCellDelegate : public QStyledItemDelegate {
@@ -158,7 +158,10 @@ void TUniverseDataModel::Refresh(const TDMXArray& Levels, TDisplayFormat Format)
 
 // ---- window -----------------------------------------------------------------------
 
-TfmUniverseData::TfmUniverseData(QWidget* Owner) : QWidget(Owner, Qt::Tool) {
+// A sizeable tool window with a close box only.
+TfmUniverseData::TfmUniverseData(QWidget* Owner)
+    : QWidget(Owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("fmUniverseData"));
     setWindowTitle(QStringLiteral("Channel Data"));
     const QFont Font = GridFont();

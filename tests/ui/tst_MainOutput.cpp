@@ -21,8 +21,11 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <vector>
 
 using namespace std::chrono_literals;
 using TClock = std::chrono::steady_clock;
