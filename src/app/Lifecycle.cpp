@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <QMetaObject>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
@@ -95,9 +94,7 @@ void TfmMain::FormCreate() {
 
     SendFrameThread =
         new TSendFrame(*SACNSender, *UDPClient, [this](uint8_t Seq, const std::string& Error) {
-            const QString Text = QString::fromStdString(Error);
-            QMetaObject::invokeMethod(
-                this, [this, Seq, Text] { FrameSentNotice(Seq, Text); }, Qt::QueuedConnection);
+            QueueFrameSentNotice(Seq, Error);
         });
     ChaserStatus = csPaused;
 }

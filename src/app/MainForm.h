@@ -11,6 +11,10 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 class QGroupBox;
 class QLabel;
@@ -94,6 +98,9 @@ public:
     void edIPSetClick(QObject* Sender);
     // The frame-sent notice, on the window thread.
     void FrameSentNotice(uint8_t SequenceNumber, const QString& Error);
+    // Called on the transmission thread: queues the notice for the window
+    // thread and returns at once, never waiting for that thread.
+    void QueueFrameSentNotice(uint8_t SequenceNumber, const std::string& Error);
 
     // ---- range coupling (src/ui/RangeCoupling.cpp) -----------------------------
     void SettingChanged(QObject* Sender);
@@ -253,11 +260,17 @@ public:
     std::unique_ptr<TThreadTimer> FrameTimer;
 
 protected:
+    bool event(QEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
 
 private:
     void CreateControls();
+    void DeliverFrameSentNotices();
+    // Notices travel under our own lock; the posted event only wakes the
+    // window thread and carries no data.
+    std::mutex fNoticeLock;
+    std::vector<std::pair<uint8_t, std::string>> fNotices;
     bool fShown = false;
     bool fClosed = false;
     bool fDestroyed = false;

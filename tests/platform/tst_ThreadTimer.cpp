@@ -46,8 +46,11 @@ void TThreadTimerTest::FirstTickOneIntervalAfterStart() {
     std::atomic<TClock::rep> FirstTick{0};
     TThreadTimer Timer(
         [&] {
-            if (Ticks.fetch_add(1) == 0)
+            // The time is stored before the count, so a reader that sees the
+            // count also sees the time.
+            if (Ticks.load() == 0)
                 FirstTick = TClock::now().time_since_epoch().count();
+            ++Ticks;
         },
         200);
     QVERIFY(!Timer.Enabled());
