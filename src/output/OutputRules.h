@@ -12,8 +12,8 @@ std::string DottedHost(int32_t d1, int32_t d2, int32_t d3, int32_t d4);
 
 // Whether the endpoint must be re-targeted: an exact comparison of the texts
 // and of the port.
-bool RetargetNeeded(const std::string& EndpointHost, uint16_t EndpointPort,
-                    const std::string& Host, int32_t Port);
+bool RetargetNeeded(const std::string& EndpointHost, uint16_t EndpointPort, const std::string& Host,
+                    int32_t Port);
 
 // Whether "Set" is enabled: the port edit differs from the endpoint's port, or,
 // in unicast, the digit edits' text differs from the endpoint's host.

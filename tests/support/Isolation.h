@@ -8,8 +8,8 @@ bool NetworkIsIsolated();
 
 // For initTestCase of tests that may send: skips the whole test when the
 // network is not isolated.
-#define REQUIRE_ISOLATED_NETWORK()                                                           \
-    do {                                                                                     \
-        if (!NetworkIsIsolated())                                                            \
-            QSKIP("run inside scripts/isolated-net: this test sends packets");               \
+#define REQUIRE_ISOLATED_NETWORK()                                                                 \
+    do {                                                                                           \
+        if (!NetworkIsIsolated())                                                                  \
+            QSKIP("run inside scripts/isolated-net: this test sends packets");                     \
     } while (0)

@@ -5,7 +5,8 @@
 #include <QStandardPaths>
 
 TTempSettings::TTempSettings()
-    : fOldConfigHome(qgetenv("XDG_CONFIG_HOME")), fHadConfigHome(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")) {
+    : fOldConfigHome(qgetenv("XDG_CONFIG_HOME")),
+      fHadConfigHome(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")) {
     qputenv("XDG_CONFIG_HOME", fDir.path().toLocal8Bit());
     QStandardPaths::setTestModeEnabled(false);
 }
