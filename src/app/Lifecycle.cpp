@@ -76,12 +76,9 @@ void TfmMain::FormCreate() {
         QString::fromStdString(DottedHost(IPHostDigit1, IPHostDigit2, IPHostDigit3, IPHostDigit4));
     UDPClient->SetPort(uint16_t(IPPort));
     UDPClient->SetHost(IPHost.toStdString());
-    if (!UDPClient->SetActive(true))
-        QMessageBox::warning(
-            this, QStringLiteral("Lumora"),
-            QStringLiteral("The network output could not be opened: %1\n\n"
-                           "Lumora goes on; no frames are sent while the output is closed.")
-                .arg(QString::fromStdString(UDPClient->LastError())));
+    // A failed open is not told here: the window's show tries again through
+    // ApplyOutput, which tells the operator once.
+    UDPClient->SetActive(true);
 
     move(MainFormPos->Left, MainFormPos->Top);
     QList<QRect> Screens;
