@@ -2,7 +2,7 @@
 # Start-up of the whole program to its first frame on a loopback receiver, and
 # its resident memory after start-up (plain program printing its figures; run
 # inside scripts/isolated-net).
-add_executable(bench_app_startup app_startup.cpp)
+add_executable(bench_app_startup app_startup.cpp ${BENCH_SUPPORT})
 target_link_libraries(bench_app_startup PRIVATE lumora_testsupport Qt6::Core)
 target_compile_definitions(bench_app_startup PRIVATE LUMORA_EXE="$<TARGET_FILE:lumora>")
 add_dependencies(bench_app_startup lumora)

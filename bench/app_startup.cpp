@@ -1,8 +1,7 @@
 // Starts the program several times with frame repeat on (unicast to a loopback
 // receiver) and prints the time from process start to the first frame, the
 // resident memory once it runs, and the time a SIGTERM takes to end it.
-#include "Isolation.h"
-#include "SacnReceiver.h"
+#include "BenchSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,21 +28,12 @@ long ResidentKiB(qint64 Pid) {
     return -1;
 }
 
-double Median(std::vector<double> Values) {
-    if (Values.empty())
-        return 0;
-    std::sort(Values.begin(), Values.end());
-    return Values[Values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
     QCoreApplication Application(argc, argv);
-    if (!NetworkIsIsolated()) {
-        std::fprintf(stderr, "run inside scripts/isolated-net: the program sends packets\n");
+    if (!BenchNetworkIsolated())
         return 2;
-    }
     const QString Program = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(LUMORA_EXE);
     constexpr int Runs = 7;
     std::vector<double> FirstFrameMs, ResidentMiB, StopMs;

@@ -10,8 +10,7 @@
 #include "output/UDPClient.h"
 #include "platform/ThreadTimer.h"
 
-#include "Isolation.h"
-#include "SacnReceiver.h"
+#include "BenchSupport.h"
 
 #include <algorithm>
 #include <chrono>
@@ -50,8 +49,7 @@ TStats PeriodErrors(const std::vector<TClock::time_point>& Times, int DelayMs) {
         Stats.MeanAbs += a;
     Stats.MeanAbs /= double(Abs.size());
     std::sort(Abs.begin(), Abs.end());
-    Stats.P99Abs =
-        Abs[std::min(Abs.size() - 1, std::size_t(std::ceil(0.99 * double(Abs.size()))) - 1)];
+    Stats.P99Abs = Percentile(Abs, 0.99);
     Stats.MaxAbs = Abs.back();
     return Stats;
 }
@@ -65,26 +63,17 @@ void Print(const char* What, int DelayMs, std::size_t Periods, const TStats& S) 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!NetworkIsIsolated()) {
-        std::fprintf(stderr, "run inside scripts/isolated-net: this program sends packets\n");
+    if (!BenchNetworkIsolated())
         return 2;
-    }
     const int Frames = argc > 1 ? std::clamp(std::atoi(argv[1]), 10, 100000) : 250;
 
-    TSacnReceiver Receiver;
-    TUDPClient Client;
-    Client.SetHost("127.0.0.1");
-    Client.SetPort(Receiver.Port());
-    if (Receiver.Port() == 0 || !Client.SetActive(true)) {
-        std::fprintf(stderr, "cannot open the sockets\n");
+    TLoopbackRig Rig;
+    if (!Rig.Open(1))
         return 1;
-    }
-    StartUniverse = 1;
-    EndUniverse = 1;
-    UseMulticast = false;
+    TSacnReceiver& Receiver = Rig.Receiver;
 
     TSACNSender Sender;
-    TSendFrame Thread(Sender, Client, [](uint8_t, const std::string&) {});
+    TSendFrame Thread(Sender, Rig.Client, [](uint8_t, const std::string&) {});
 
     std::mutex TicksMutex;
     std::vector<TClock::time_point> Ticks;

@@ -11,9 +11,8 @@
 #include "platform/VSlider.h"
 #include "ui/UniverseData.h"
 
-#include "Isolation.h"
-#include "SacnReceiver.h"
-#include "TempSettings.h"
+#include "BenchSupport.h"
+#include "MainWindowFixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -25,16 +24,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <vector>
 
 namespace {
-
-double ThreadCpuMs() {
-    timespec Now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Now);
-    return double(Now.tv_sec) * 1e3 + double(Now.tv_nsec) / 1e6;
-}
 
 void ChaseCpu(TfmMain& Form, int Seconds, bool ShowGrid) {
     if (ShowGrid)
@@ -73,13 +65,7 @@ void ChaseCpu(TfmMain& Form, int Seconds, bool ShowGrid) {
 void SliderLatency(TfmMain& Form, int Changes) {
     TSacnReceiver Receiver;
     Form.PageControl->setCurrentIndex(0);
-    Form.cbUnicast->SetChecked(true);
-    Form.edIPDigit1->SetValue(127);
-    Form.edIPDigit2->SetValue(0);
-    Form.edIPDigit3->SetValue(0);
-    Form.edIPDigit4->SetValue(1);
-    Form.edIPPort->SetValue(Receiver.Port());
-    Form.edIPSet->click();
+    SendToLoopback(Form, Receiver.Port());
     Receiver.Drain(200);
 
     std::vector<double> Latencies;
@@ -106,9 +92,7 @@ void SliderLatency(TfmMain& Form, int Changes) {
     std::sort(Latencies.begin(), Latencies.end());
     if (Latencies.empty())
         return;
-    const auto At = [&](double Q) {
-        return Latencies[std::min(Latencies.size() - 1, std::size_t(Q * double(Latencies.size())))];
-    };
+    const auto At = [&](double Q) { return Percentile(Latencies, Q); };
     std::printf("slider change to its frame on a loopback receiver, %zu changes (1 universe):\n",
                 Latencies.size());
     std::printf("  p50 %.0f us, p99 %.0f us, max %.0f us\n", At(0.5), At(0.99), Latencies.back());
@@ -117,18 +101,15 @@ void SliderLatency(TfmMain& Form, int Changes) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!NetworkIsIsolated()) {
-        std::fprintf(stderr, "run inside scripts/isolated-net: this program sends packets\n");
+    if (!BenchNetworkIsolated())
         return 2;
-    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication App(argc, argv);
     const int Seconds = argc > 1 ? std::clamp(std::atoi(argv[1]), 1, 600) : 10;
     const int Changes = argc > 2 ? std::clamp(std::atoi(argv[2]), 1, 100000) : 2000;
 
-    TTempSettings Settings;
-    TfmMain Form;
-    Form.show();
+    const TMainWindowFixture Window;
+    TfmMain& Form = Window.Form();
     ChaseCpu(Form, Seconds, true);
     ChaseCpu(Form, Seconds, false);
     SliderLatency(Form, Changes);

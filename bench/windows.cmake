@@ -2,5 +2,5 @@
 # One UpdateGrid of the channel data window, and the window thread's CPU while
 # levels change 50 times a second with that window shown (plain program
 # printing its figures; run inside scripts/isolated-net).
-add_executable(bench_windows windows.cpp)
+add_executable(bench_windows windows.cpp ${BENCH_SUPPORT})
 target_link_libraries(bench_windows PRIVATE lumora_main lumora_testsupport)

@@ -10,14 +10,12 @@
 #include "platform/VSlider.h"
 #include "ui/UniverseData.h"
 
-#include "Isolation.h"
-#include "TempSettings.h"
+#include "BenchSupport.h"
+#include "MainWindowFixture.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QTimer>
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,25 +28,6 @@ using TClock = std::chrono::steady_clock;
 
 double Micros(TClock::duration D) {
     return std::chrono::duration<double, std::micro>(D).count();
-}
-
-double Median(std::vector<double> Values) {
-    std::sort(Values.begin(), Values.end());
-    return Values[Values.size() / 2];
-}
-
-double ThreadCpuMs() {
-    rusage Usage{};
-    getrusage(RUSAGE_THREAD, &Usage);
-    return Usage.ru_utime.tv_sec * 1e3 + Usage.ru_utime.tv_usec / 1e3 +
-           Usage.ru_stime.tv_sec * 1e3 + Usage.ru_stime.tv_usec / 1e3;
-}
-
-double ProcessCpuMs() {
-    rusage Usage{};
-    getrusage(RUSAGE_SELF, &Usage);
-    return Usage.ru_utime.tv_sec * 1e3 + Usage.ru_utime.tv_usec / 1e3 +
-           Usage.ru_stime.tv_sec * 1e3 + Usage.ru_stime.tv_usec / 1e3;
 }
 
 void UpdateGridCost(TfmMain& Form) {
@@ -114,13 +93,10 @@ void LevelChangeCpu(TfmMain& Form, int Seconds) {
 
 int main(int argc, char* argv[]) {
     QApplication Application(argc, argv);
-    if (!NetworkIsIsolated()) {
-        std::fprintf(stderr, "run inside scripts/isolated-net: this benchmark sends packets\n");
+    if (!BenchNetworkIsolated())
         return 1;
-    }
-    TTempSettings Settings;
-    TfmMain Form;
-    Form.show();
+    const TMainWindowFixture Window;
+    TfmMain& Form = Window.Form();
     Form.actUniverseData->Execute();
     QCoreApplication::processEvents();
     if (!fmUniverseData->isVisible()) {

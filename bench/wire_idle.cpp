@@ -6,18 +6,17 @@
 #include "output/SendFrame.h"
 #include "output/UDPClient.h"
 
+#include "BenchSupport.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <thread>
 
 namespace {
 double ProcessCpuSeconds() {
-    timespec T{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
-    return double(T.tv_sec) + double(T.tv_nsec) * 1e-9;
+    return ProcessCpuMs() / 1e3;
 }
 
 // CPU share of the process, in % of one core, over Seconds in which this

@@ -7,8 +7,7 @@
 #include "output/SendFrame.h"
 #include "output/UDPClient.h"
 
-#include "Isolation.h"
-#include "SacnReceiver.h"
+#include "BenchSupport.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -19,29 +18,20 @@
 #include <thread>
 
 int main(int argc, char** argv) {
-    if (!NetworkIsIsolated()) {
-        std::fprintf(stderr, "run inside scripts/isolated-net: this program sends packets\n");
+    if (!BenchNetworkIsolated())
         return 2;
-    }
     const int Frames = argc > 1 ? std::clamp(std::atoi(argv[1]), 1, 100000) : 2000;
 
-    TSacnReceiver Receiver;
-    TUDPClient Client;
-    Client.SetHost("127.0.0.1");
-    Client.SetPort(Receiver.Port());
-    if (Receiver.Port() == 0 || !Client.SetActive(true)) {
-        std::fprintf(stderr, "cannot open the sockets\n");
+    TLoopbackRig Rig;
+    if (!Rig.Open(12))
         return 1;
-    }
-    StartUniverse = 1;
-    EndUniverse = 12;
-    UseMulticast = false;
+    TSacnReceiver& Receiver = Rig.Receiver;
 
     std::mutex Mutex;
     std::condition_variable Changed;
     int Notices = 0;
     TSACNSender Sender;
-    TSendFrame Thread(Sender, Client, [&](uint8_t, const std::string&) {
+    TSendFrame Thread(Sender, Rig.Client, [&](uint8_t, const std::string&) {
         std::lock_guard<std::mutex> Guard(Mutex);
         ++Notices;
         Changed.notify_all();
@@ -71,9 +61,7 @@ int main(int argc, char** argv) {
     }
 
     std::sort(Latencies.begin(), Latencies.end());
-    const auto At = [&](double Q) {
-        return Latencies[std::min(Latencies.size() - 1, std::size_t(Q * double(Latencies.size())))];
-    };
+    const auto At = [&](double Q) { return Percentile(Latencies, Q); };
     double Sum = 0;
     for (double L : Latencies)
         Sum += L;

@@ -3,8 +3,8 @@
 // run inside scripts/isolated-net.
 
 #include "Isolation.h"
+#include "MainWindowFixture.h"
 #include "SacnReceiver.h"
-#include "TempSettings.h"
 #include "app/MainForm.h"
 #include "output/OutputState.h"
 #include "output/UDPClient.h"
@@ -86,12 +86,10 @@ private slots:
 
 private:
     TSpinEdit* RangeEdit(TRangeEdit Which) const;
-    // Unicast to 127.0.0.Host:Port, the way the operator sets it.
-    void SendTo(uint16_t Port, int Host = 1);
-    void SetDigits(int d1, int d2, int d3, int d4);
+    void SendTo(uint16_t Port, int Host = 1) { fWindow->SendTo(Port, Host); }
 
-    std::unique_ptr<TTempSettings> fSettings;
-    std::unique_ptr<TfmMain> fForm;
+    std::unique_ptr<TMainWindowFixture> fWindow;
+    TfmMain* fForm = nullptr;
 };
 
 void TMainOutputTest::initTestCase() {
@@ -99,14 +97,13 @@ void TMainOutputTest::initTestCase() {
 }
 
 void TMainOutputTest::init() {
-    fSettings = std::make_unique<TTempSettings>();
-    fForm = std::make_unique<TfmMain>();
-    fForm->show(); // FormShow: the state into the controls, then ApplyOutput
+    fWindow = std::make_unique<TMainWindowFixture>();
+    fForm = &fWindow->Form();
 }
 
 void TMainOutputTest::cleanup() {
-    fForm.reset();
-    fSettings.reset();
+    fForm = nullptr;
+    fWindow.reset();
 }
 
 TSpinEdit* TMainOutputTest::RangeEdit(TRangeEdit Which) const {
@@ -121,20 +118,6 @@ TSpinEdit* TMainOutputTest::RangeEdit(TRangeEdit Which) const {
         return fForm->edEndChannel;
     }
     return nullptr;
-}
-
-void TMainOutputTest::SetDigits(int d1, int d2, int d3, int d4) {
-    fForm->edIPDigit1->SetValue(d1);
-    fForm->edIPDigit2->SetValue(d2);
-    fForm->edIPDigit3->SetValue(d3);
-    fForm->edIPDigit4->SetValue(d4);
-}
-
-void TMainOutputTest::SendTo(uint16_t Port, int Host) {
-    fForm->cbUnicast->SetChecked(true);
-    SetDigits(127, 0, 0, Host);
-    fForm->edIPPort->SetValue(Port);
-    fForm->edIPSet->click();
 }
 
 // ---- range coupling --------------------------------------------------------------
@@ -446,7 +429,8 @@ void TMainOutputTest::DestroyWhileRepeating() {
     fForm->edFrameDelay->SetValue(30);
     fForm->actActive->Execute();
     QCOMPARE(Receiver.Receive(3, 2000).size(), std::size_t(3));
-    fForm.reset();
+    fWindow->DestroyForm();
+    fForm = nullptr;
     Receiver.Drain(0);
     QVERIFY(!Receiver.Next(200).has_value());
 }

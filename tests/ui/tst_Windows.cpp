@@ -3,7 +3,7 @@
 // scripts/isolated-net.
 
 #include "Isolation.h"
-#include "TempSettings.h"
+#include "MainWindowFixture.h"
 #include "app/MainForm.h"
 #include "output/OutputState.h"
 #include "platform/Actions.h"
@@ -86,8 +86,8 @@ private slots:
     void AboutBox();
 
 private:
-    std::unique_ptr<TTempSettings> fSettings;
-    std::unique_ptr<TfmMain> fForm;
+    std::unique_ptr<TMainWindowFixture> fWindow;
+    TfmMain* fForm = nullptr;
 };
 
 void TWindowsTest::initTestCase() {
@@ -95,14 +95,14 @@ void TWindowsTest::initTestCase() {
 }
 
 void TWindowsTest::init() {
-    fSettings = std::make_unique<TTempSettings>();
     // Not shown: the controls keep the values they were created with.
-    fForm = std::make_unique<TfmMain>();
+    fWindow = std::make_unique<TMainWindowFixture>(TMainWindowFixture::Hidden);
+    fForm = &fWindow->Form();
 }
 
 void TWindowsTest::cleanup() {
-    fForm.reset();
-    fSettings.reset();
+    fForm = nullptr;
+    fWindow.reset();
 }
 
 void TWindowsTest::MainWindowFrame() {
@@ -305,7 +305,7 @@ void TWindowsTest::ChannelDataWindow() {
     TfmUniverseData* Window = fmUniverseData;
     QVERIFY(!Window->isVisible());
     QCOMPARE(Window->windowTitle(), QStringLiteral("Channel Data"));
-    QCOMPARE(Window->parentWidget(), fForm.get());
+    QCOMPARE(Window->parentWidget(), fForm);
     QCOMPARE(Window->windowType(), Qt::Tool);
 
     // The creation texts, in panels at least as wide as designed.

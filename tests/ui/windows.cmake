@@ -2,4 +2,4 @@
 lumora_add_test(tst_universedatarules SOURCES tst_UniverseDataRules.cpp LIBS lumora_main)
 # Creates the main window, whose transmission thread sends: run inside
 # scripts/isolated-net.
-lumora_add_test(tst_windows SOURCES tst_Windows.cpp LIBS lumora_main THREADED)
+lumora_add_test(tst_windows SOURCES tst_Windows.cpp ${MAIN_WINDOW_FIXTURE} LIBS lumora_main THREADED)

@@ -1,6 +1,6 @@
 #pragma once
-// A shown main window over a temporary settings folder, with the few moves
-// the pattern tests make on it.
+// A main window over a temporary settings folder (shown unless asked not to),
+// with the moves the window tests make on it the way the operator would.
 
 #include "ChannelText.h"
 #include "TempSettings.h"
@@ -19,11 +19,27 @@
 
 enum TPage { RGBPage = 0, ChaserPage = 1, FadersPage = 2 };
 
+// Unicast to 127.0.0.Host:Port, set the way the operator would.
+inline void SendToLoopback(TfmMain& Form, uint16_t Port, int Host = 1) {
+    Form.cbUnicast->SetChecked(true);
+    Form.edIPDigit1->SetValue(127);
+    Form.edIPDigit2->SetValue(0);
+    Form.edIPDigit3->SetValue(0);
+    Form.edIPDigit4->SetValue(Host);
+    Form.edIPPort->SetValue(Port);
+    Form.edIPSet->click();
+}
+
 class TMainWindowFixture {
 public:
-    TMainWindowFixture() : fSettings(std::make_unique<TTempSettings>()) {
+    enum TShow { Shown, Hidden };
+
+    // Hidden: FormShow does not run, the controls keep the values they were
+    // created with.
+    explicit TMainWindowFixture(TShow Show = Shown) : fSettings(std::make_unique<TTempSettings>()) {
         fForm = std::make_unique<TfmMain>();
-        fForm->show();
+        if (Show == Shown)
+            fForm->show(); // FormShow: the state into the controls, then ApplyOutput
     }
     ~TMainWindowFixture() {
         fForm.reset();
@@ -34,6 +50,9 @@ public:
 
     TfmMain* operator->() const { return fForm.get(); }
     TfmMain& Form() const { return *fForm; }
+
+    // Ends the window early; the settings folder stays until the fixture goes.
+    void DestroyForm() { fForm.reset(); }
 
     // What the next packet would carry (slots 1..512; index 0 as last built).
     TDMXArray SentLevels() const {
@@ -60,16 +79,8 @@ public:
         fForm->edEndChannel->SetValue(End);
     }
 
-    // Unicast to 127.0.0.1:Port, set the way the operator would.
-    void SendTo(uint16_t Port) {
-        fForm->cbUnicast->SetChecked(true);
-        fForm->edIPDigit1->SetValue(127);
-        fForm->edIPDigit2->SetValue(0);
-        fForm->edIPDigit3->SetValue(0);
-        fForm->edIPDigit4->SetValue(1);
-        fForm->edIPPort->SetValue(Port);
-        fForm->edIPSet->click();
-    }
+    // Unicast to 127.0.0.Host:Port, set the way the operator would.
+    void SendTo(uint16_t Port, int Host = 1) { SendToLoopback(*fForm, Port, Host); }
 
     // The operator picks a grouping mode from the list.
     void ChooseGrouping(int Index) {
