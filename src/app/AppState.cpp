@@ -7,6 +7,8 @@
 #include <QEvent>
 #include <QShowEvent>
 
+#include <functional>
+
 TfmMain* fmMain = nullptr;
 TfmUniverseData* fmUniverseData = nullptr;
 TFormPos* MainFormPos = nullptr;
@@ -14,8 +16,32 @@ TFormPos* UniverseDataFormPos = nullptr;
 bool DebugMode = false;
 TSendFrame* SendFrameThread = nullptr;
 
+namespace {
+
+// Lives on the window thread and drains the notices whenever it gets an event.
+// It never looks inside the event: the event was made on the transmission
+// thread and handed over by Qt's queue, whose ordering the thread sanitizer
+// cannot see, while the notices themselves travel under our own lock.
+class TNoticeWaker : public QObject {
+public:
+    TNoticeWaker(QObject* Parent, std::function<void()> OnWake)
+        : QObject(Parent), fOnWake(std::move(OnWake)) {}
+
+protected:
+    bool event(QEvent* /*Event*/) override {
+        fOnWake();
+        return true;
+    }
+
+private:
+    std::function<void()> fOnWake;
+};
+
+} // namespace
+
 TfmMain::TfmMain(QWidget* Parent) : QWidget(Parent) {
     fmMain = this;
+    fNoticeWaker = new TNoticeWaker(this, [this] { DeliverFrameSentNotices(); });
     CreateControls();
     FormCreate();
 }
@@ -26,10 +52,6 @@ TfmMain::~TfmMain() {
         fmMain = nullptr;
 }
 
-namespace {
-const QEvent::Type FrameSentEvent = QEvent::Type(QEvent::registerEventType());
-} // namespace
-
 void TfmMain::QueueFrameSentNotice(uint8_t SequenceNumber, const std::string& Error) {
     bool Wake;
     {
@@ -39,7 +61,7 @@ void TfmMain::QueueFrameSentNotice(uint8_t SequenceNumber, const std::string& Er
     }
     // One wake-up serves every notice queued before the window thread drains them.
     if (Wake)
-        QCoreApplication::postEvent(this, new QEvent(FrameSentEvent));
+        QCoreApplication::postEvent(fNoticeWaker, new QEvent(QEvent::User));
 }
 
 void TfmMain::DeliverFrameSentNotices() {
@@ -51,14 +73,6 @@ void TfmMain::DeliverFrameSentNotices() {
     // In the order of the frames.
     for (const auto& [Sequence, Error] : Notices)
         FrameSentNotice(Sequence, QString::fromStdString(Error));
-}
-
-bool TfmMain::event(QEvent* Event) {
-    if (Event->type() == FrameSentEvent) {
-        DeliverFrameSentNotices();
-        return true;
-    }
-    return QWidget::event(Event);
 }
 
 void TfmMain::showEvent(QShowEvent* Event) {

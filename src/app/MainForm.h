@@ -260,15 +260,15 @@ public:
     std::unique_ptr<TThreadTimer> FrameTimer;
 
 protected:
-    bool event(QEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
 
 private:
     void CreateControls();
     void DeliverFrameSentNotices();
-    // Notices travel under our own lock; the posted event only wakes the
-    // window thread and carries no data.
+    // Notices travel under our own lock; a bare posted event to this receiver
+    // only wakes the window thread and carries no data.
+    QObject* fNoticeWaker = nullptr;
     std::mutex fNoticeLock;
     std::vector<std::pair<uint8_t, std::string>> fNotices;
     bool fShown = false;

@@ -3,13 +3,36 @@
 // transmission thread. Each is read and written as a whole value.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <stop_token>
 
 class TUDPClient;
 
+// The frame request: a one-way flag that any thread sets and the transmission
+// thread tests and clears. Setting it also wakes a transmission thread that
+// has stopped polling after a long idle spell, so an idle program does not
+// wake a thousand times a second.
+class TFrameRequest {
+public:
+    // true requests a frame; false withdraws a request (tests and start-up).
+    TFrameRequest& operator=(bool Value);
+    bool exchange(bool Value) { return fFlag.exchange(Value); }
+    bool load() const { return fFlag.load(); }
+    // Blocks the transmission thread until a frame is requested or its stop is.
+    void WaitForRequest(std::stop_token Stop);
+
+private:
+    std::atomic<bool> fFlag{false};
+    std::atomic<bool> fSleeping{false};
+    std::mutex fMutex;
+    std::condition_variable_any fWake;
+};
+
 // Set by UpdateFrame and by the repeat timer; tested and cleared by the
 // transmission thread.
-extern std::atomic<bool> FrameRequested;
+extern TFrameRequest FrameRequested;
 extern std::atomic<int32_t> StartUniverse;
 extern std::atomic<int32_t> EndUniverse;
 extern std::atomic<bool> UseMulticast;

@@ -35,15 +35,27 @@ void TSendFrame::StopAndWait() {
 }
 
 void TSendFrame::Execute(std::stop_token Stop) {
+    using TClock = std::chrono::steady_clock;
+    // After this long without a request the thread stops polling and sleeps
+    // until the next one; while frames come it polls every millisecond, which
+    // is what merges a burst of requests into one frame.
+    constexpr auto IdleSpell = std::chrono::milliseconds(50);
+    auto LastFrame = TClock::now();
     // The stop is tested only between passes, so a frame begun is always
     // finished: all its packets, the notice and the sequence advance.
     while (!Stop.stop_requested()) {
+        if (TClock::now() - LastFrame > IdleSpell) {
+            FrameRequested.WaitForRequest(Stop);
+            if (Stop.stop_requested())
+                continue;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         // Cleared before anything of the frame is read: a request made from
         // here on, even during this frame, leads to one more frame.
         if (!FrameRequested.exchange(false))
             continue;
         SendOneFrame();
+        LastFrame = TClock::now();
     }
 }
 

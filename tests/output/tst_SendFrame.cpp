@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -141,6 +142,7 @@ private slots:
     void frameRange();
     void requestsCoalesce();
     void stopFinishesFrame();
+    void idleSpell();
     void levelsWrittenBetweenFrames();
     void sendFailureSurvived_data();
     void sendFailureSurvived();
@@ -335,6 +337,27 @@ void TestSendFrame::stopFinishesFrame() {
     QCOMPARE(Notices.size(), std::size_t(1));
     QCOMPARE(int(Notices[0].Sequence), 0);
     QCOMPARE(int(Sender.SequenceNumber), 1);
+}
+
+void TestSendFrame::idleSpell() {
+    // Idle for longer than it keeps polling, the thread sleeps until asked: a
+    // request still gets its frame, and a stop still ends the thread.
+    TSACNSender Sender;
+    TUDPClient Client;
+    QVERIFY(Target(Client, "127.0.0.1", fReceiver->Port()));
+    TNoticeLog Log;
+    TSendFrame Thread(Sender, Client, Log.Callback());
+    constexpr auto Idle = std::chrono::milliseconds(150);
+    for (std::size_t Round = 1; Round <= 3; ++Round) {
+        std::this_thread::sleep_for(Idle);
+        FrameRequested = true;
+        QVERIFY(Log.WaitFor(Round, WaitMs));
+        QCOMPARE(fReceiver->Receive(1, WaitMs).size(), std::size_t(1));
+    }
+    std::this_thread::sleep_for(Idle);
+    Thread.StopAndWait();
+    QCOMPARE(Log.Notices().size(), std::size_t(3));
+    QCOMPARE(int(Sender.SequenceNumber), 3);
 }
 
 void TestSendFrame::levelsWrittenBetweenFrames() {
