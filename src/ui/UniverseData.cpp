@@ -224,7 +224,11 @@ TfmUniverseData::TfmUniverseData(QWidget* Owner)
     Layout->addWidget(StatusBar);
 
     grUniverseData->setCurrentIndex(Model->index(0, 0));
-    grUniverseData->viewport()->installEventFilter(this);
+    // A button released anywhere over the grid, its headers included.
+    for (QWidget* Area :
+         {grUniverseData->viewport(), grUniverseData->horizontalHeader()->viewport(),
+          grUniverseData->verticalHeader()->viewport()})
+        Area->installEventFilter(this);
 
     const int Width = Chrome + HeaderWidth + GridCols * DataWidth;
     setFixedWidth(Width);
@@ -301,7 +305,10 @@ void TfmUniverseData::showEvent(QShowEvent* Event) {
 }
 
 bool TfmUniverseData::eventFilter(QObject* Watched, QEvent* Event) {
-    if (Watched == grUniverseData->viewport() && Event->type() == QEvent::MouseButtonRelease)
+    if (Event->type() == QEvent::MouseButtonRelease &&
+        (Watched == grUniverseData->viewport() ||
+         Watched == grUniverseData->horizontalHeader()->viewport() ||
+         Watched == grUniverseData->verticalHeader()->viewport()))
         grUniverseDataMouseUp();
     return QWidget::eventFilter(Watched, Event);
 }

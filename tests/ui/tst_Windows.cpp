@@ -15,6 +15,7 @@
 #include "ui/About.h"
 #include "ui/UniverseData.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSpinBox>
@@ -402,6 +403,16 @@ void TWindowsTest::StatusBarFollowsMouseRelease() {
                         Qt::NoModifier);
     QApplication::sendEvent(Viewport, &Release);
     QCOMPARE(Bar->PanelShownText(1), QStringLiteral("Channel 20"));
+
+    // Released over a header, the button brings the status bar to the cell too.
+    QTest::keyClick(Grid, Qt::Key_Right);
+    QCOMPARE(Bar->PanelShownText(1), QStringLiteral("Channel 20"));
+    QWidget* Header = Grid->horizontalHeader()->viewport();
+    QMouseEvent HeaderRelease(QEvent::MouseButtonRelease, QPoint(5, 5),
+                              Header->mapToGlobal(QPoint(5, 5)), Qt::LeftButton, Qt::NoButton,
+                              Qt::NoModifier);
+    QApplication::sendEvent(Header, &HeaderRelease);
+    QCOMPARE(Bar->PanelShownText(1), QStringLiteral("Channel 21"));
 }
 
 void TWindowsTest::FormatChangeWhileHidden() {
