@@ -111,11 +111,11 @@ void TfmMain::UpdateActiveCaption() {
 void TfmMain::FrameTimerTimer() {
     TThreadTimer& Timer = *FrameTimer;
     const int Delay = FrameRepeatDelay;
-    if (Timer.Interval() != Delay) {
-        Timer.Stop();
+    // The new period runs from this tick on. Re-timed in place: a stop and a
+    // start here would show the window thread a stopped timer for a moment,
+    // which ApplyOutput would start again with a frame of its own.
+    if (Timer.Interval() != Delay)
         Timer.SetInterval(Delay);
-        Timer.Start();
-    }
     FrameRequested = true;
 }
 
