@@ -18,6 +18,9 @@ constexpr int DelayUnitMs = 10;
 } // namespace
 
 void TfmMain::UpdateChaser() {
+    // A step left by another mode or range is brought to one this mode reaches,
+    // so that the label names what is lit.
+    Channel = ReachableChaseStep(ChaseGrouping, Channel, StartChannel, EndChannel);
     laChaseChannel->setText(QString::fromStdString(ChaseChannelCaption(Channel)));
     // Setting an interval restarts a pending tick: only a new delay may do that.
     const int Interval = slChaseDelay->Position() * DelayUnitMs;
@@ -44,7 +47,9 @@ void TfmMain::UpdateChaseActions() {
 }
 
 void TfmMain::actChaseRunExecute(QObject* /*Sender*/) {
-    Channel = RunStartStep(Channel, StartChannel);
+    // The run goes on from the current step when the mode reaches it, else
+    // from the block that holds it or the first step.
+    Channel = ReachableChaseStep(ChaseGrouping, Channel, StartChannel, EndChannel);
     UpdateChaser();
     ChaseTimer->start();
     ChaserStatus = csRunning;
@@ -83,6 +88,8 @@ void TfmMain::actChaseStepBackExecute(QObject* /*Sender*/) {
 void TfmMain::edChaseGroupingChange(QObject* /*Sender*/) {
     const int Index = edChaseGrouping->ItemIndex();
     ChaseGrouping = uint8_t(Index < 0 ? 0 : Index);
+    // The new mode starts from a step of its own (UpdateChaser shows no other).
+    Channel = ReachableChaseStep(ChaseGrouping, Channel, StartChannel, EndChannel);
     UpdateChaser();
 }
 

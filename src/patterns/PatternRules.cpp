@@ -26,45 +26,73 @@ TChannelSet ColourChannels(int32_t Offset, int32_t StartChannel, int32_t EndChan
     return EveryNthChannel(StartChannel + Offset, 3, EndChannel);
 }
 
+namespace {
+
+// The phases of a colour mode: red, green, blue, and white in the RGBW modes.
+int32_t ChasePhaseCount(int Grouping) {
+    return Grouping == 0 ? 3 : 4;
+}
+
+// The channels of one fixture of a colour mode's row.
+int32_t ChaseFixtureWidth(int Grouping) {
+    return Grouping == 2 ? 4 : 3;
+}
+
+// The first channel of the last block on the range.
+int32_t LastChaseBlock(int32_t n, int32_t StartChannel, int32_t EndChannel) {
+    return EndChannel < StartChannel ? StartChannel
+                                     : StartChannel + (EndChannel - StartChannel) / n * n;
+}
+
+} // namespace
+
+bool IsChaseStep(int Grouping, int32_t Channel, int32_t StartChannel, int32_t EndChannel) {
+    if (IsColourMode(Grouping))
+        return Channel >= 1 && Channel <= ChasePhaseCount(Grouping);
+    return Channel >= StartChannel && Channel <= EndChannel &&
+           (Channel - StartChannel) % ChaseBlockSize(Grouping) == 0;
+}
+
+int32_t ReachableChaseStep(int Grouping, int32_t Channel, int32_t StartChannel,
+                           int32_t EndChannel) {
+    if (IsColourMode(Grouping))
+        return IsChaseStep(Grouping, Channel, StartChannel, EndChannel) ? Channel : 1;
+    if (Channel < StartChannel || Channel > EndChannel)
+        return StartChannel;
+    const int32_t n = ChaseBlockSize(Grouping);
+    return StartChannel + (Channel - StartChannel) / n * n;
+}
+
 TChannelSet ChaseStepChannels(int Grouping, int32_t Channel, int32_t StartChannel,
                               int32_t EndChannel) {
-    const int32_t s = StartChannel + Channel - 1;
-    switch (Grouping) {
-    case 0:
-        return EveryNthChannel(s, 3, EndChannel);
-    case 1:
-        // The white step of a 3-channel RGBW row lights the whole universe.
-        if (s % 4 == 0)
-            return ChannelBlock(FirstSlot, LastSlot);
-        return EveryNthChannel(s, 3, EndChannel);
-    case 2:
-        return EveryNthChannel(s, 4, EndChannel);
-    default:
-        // A block is not cut at the end of the range, only at the universe's.
-        return ChannelBlock(Channel, Channel + ChaseBlockSize(Grouping) - 1);
-    }
+    const int32_t Step = ReachableChaseStep(Grouping, Channel, StartChannel, EndChannel);
+    // The white step of a 3-channel RGBW row: all three colours of every fixture.
+    if (Grouping == 1 && Step == 4)
+        return ChannelBlock(StartChannel, EndChannel);
+    if (IsColourMode(Grouping))
+        return EveryNthChannel(StartChannel + Step - 1, ChaseFixtureWidth(Grouping), EndChannel);
+    // The last block is cut at the end of the range.
+    return ChannelBlock(Step, std::min(Step + ChaseBlockSize(Grouping) - 1, EndChannel));
 }
 
 int32_t NextChaseStep(int Grouping, int32_t Channel, int32_t StartChannel, int32_t EndChannel) {
-    if (Grouping == 0)
-        return Channel > 2 ? 1 : Channel + 1;
     if (IsColourMode(Grouping))
-        return Channel > 3 ? 1 : Channel + 1;
+        return Channel >= 1 && Channel < ChasePhaseCount(Grouping) ? Channel + 1 : 1;
     const int32_t n = ChaseBlockSize(Grouping);
-    return Channel + 2 * n - 1 > EndChannel ? StartChannel : Channel + n;
+    if (Channel < StartChannel || Channel >= LastChaseBlock(n, StartChannel, EndChannel))
+        return StartChannel;
+    return StartChannel + ((Channel - StartChannel) / n + 1) * n;
 }
 
 int32_t PreviousChaseStep(int Grouping, int32_t Channel, int32_t StartChannel, int32_t EndChannel) {
-    if (Grouping == 0)
-        return Channel < 2 || Channel > 3 ? 3 : Channel - 1;
-    if (IsColourMode(Grouping))
-        return Channel < 2 || Channel > 4 ? 4 : Channel - 1;
+    if (IsColourMode(Grouping)) {
+        const int32_t Phases = ChasePhaseCount(Grouping);
+        return Channel > 1 && Channel <= Phases ? Channel - 1 : Phases;
+    }
     const int32_t n = ChaseBlockSize(Grouping);
-    return Channel - n < StartChannel ? EndChannel - n + 1 : Channel - n;
-}
-
-int32_t RunStartStep(int32_t Channel, int32_t StartChannel) {
-    return Channel < StartChannel ? StartChannel : Channel;
+    if (Channel <= StartChannel || Channel > EndChannel)
+        return LastChaseBlock(n, StartChannel, EndChannel);
+    return StartChannel + (Channel - StartChannel - 1) / n * n;
 }
 
 int32_t ResetStep(int Grouping, int32_t StartChannel) {

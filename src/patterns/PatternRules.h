@@ -36,15 +36,26 @@ constexpr int32_t ChaseBlockSize(int Grouping) {
     return Grouping - 2;
 }
 
-// The channels the chase step Channel lights in a grouping mode.
+// The steps of a mode on the range StartChannel..EndChannel. A colour mode
+// steps through its phases 1..3 ("RGB") or 1..4 (the RGBW modes); a group mode
+// through the blocks that line up with StartChannel, the last one cut at
+// EndChannel. Every rule below keeps the lit channels within the range.
+
+// Whether Channel is a step of the mode on the range.
+bool IsChaseStep(int Grouping, int32_t Channel, int32_t StartChannel, int32_t EndChannel);
+// The step shown for Channel: Channel itself when the mode reaches it; in a
+// group mode otherwise the block that holds it; else the first step.
+int32_t ReachableChaseStep(int Grouping, int32_t Channel, int32_t StartChannel, int32_t EndChannel);
+// The channels the chase step Channel lights in a grouping mode (a step the
+// mode does not reach lights what its reachable step lights).
 TChannelSet ChaseStepChannels(int Grouping, int32_t Channel, int32_t StartChannel,
                               int32_t EndChannel);
-// The step after Channel, and the step before it.
+// The step after Channel, and the step before it, wrapping round at the ends.
+// From a channel the mode does not reach, forward goes to the first step
+// above it and back to the last step below it, within the range.
 int32_t NextChaseStep(int Grouping, int32_t Channel, int32_t StartChannel, int32_t EndChannel);
 int32_t PreviousChaseStep(int Grouping, int32_t Channel, int32_t StartChannel, int32_t EndChannel);
-// The step a run begins with: never below StartChannel, in every mode.
-int32_t RunStartStep(int32_t Channel, int32_t StartChannel);
-// The step a reset goes back to.
+// The step a reset goes back to: the first step.
 int32_t ResetStep(int Grouping, int32_t StartChannel);
 // The caption of the chase channel label.
 std::string ChaseChannelCaption(int32_t Channel);
