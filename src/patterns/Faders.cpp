@@ -4,9 +4,19 @@
 #include "platform/SpinEdit.h"
 #include "platform/VSlider.h"
 
+#include <QTabWidget>
+
 namespace {
 
 constexpr int FaderCount = 12;
+constexpr int FadersPage = 2;
+
+// The page's levels are the transmitted ones only while it is shown; a fader
+// edit moved from elsewhere (the fader start put back by "Defaults") leaves
+// the shown page's levels on the wire.
+bool FadersShown(const TfmMain& F) {
+    return F.PageControl && F.PageControl->currentIndex() == FadersPage;
+}
 
 // The fader number a shared handler's control carries, or 0 for any other.
 template <class TControl> int FaderOf(QObject* Sender) {
@@ -19,21 +29,26 @@ void WriteFaderLevel(TfmMain& F, int k, int Level) {
     const int32_t i = FaderChannel(F.FaderStart, k);
     if (!IsSlot(i))
         return;
-    auto Lock = F.SACNSender->LockLevels();
     F.FaderLevels[std::size_t(i)] = uint8_t(Level);
-    F.SACNSender->fLevels[std::size_t(i)] = uint8_t(Level);
+    if (FadersShown(F)) {
+        auto Lock = F.SACNSender->LockLevels();
+        F.SACNSender->fLevels[std::size_t(i)] = uint8_t(Level);
+    }
 }
 
-// The whole page at one level; the sliders that move write their own channel
-// again and ask for the frame, so no refresh or frame of its own.
+// The whole page at one level. The 12 faders in view follow; the refresh and
+// the frame are the button's own, since the channels out of view change even
+// when no fader in view moves.
 void SetAllFaders(TfmMain& F, int Level) {
-    {
+    FillSlots(F.FaderLevels, uint8_t(Level));
+    if (FadersShown(F)) {
         auto Lock = F.SACNSender->LockLevels();
-        FillSlots(F.FaderLevels, uint8_t(Level));
         FillSlots(F.SACNSender->fLevels, uint8_t(Level));
     }
     for (TVSlider* Slider : F.slFader)
         Slider->SetPosition(Level);
+    F.UpdateWindows();
+    F.UpdateFrame();
 }
 
 } // namespace
