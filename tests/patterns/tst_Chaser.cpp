@@ -1,10 +1,13 @@
 // The page "Chaser" on a real main window.
 #include "Isolation.h"
 #include "MainWindowFixture.h"
+#include "SacnReceiver.h"
 
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
+
+#include <optional>
 
 class tst_Chaser : public QObject {
     Q_OBJECT
@@ -14,6 +17,10 @@ private slots:
     void cleanup();
     void steps_data();
     void steps();
+    void litInRangeOnTheWire_data();
+    void litInRangeOnTheWire();
+    void startsFromReachableStep_data();
+    void startsFromReachableStep();
     void runPauseReset();
     void timerSteps();
     void standsStillOnAnotherPage();
@@ -22,6 +29,13 @@ private slots:
 private:
     // The label and the lit channels of the page, "CH 1: 1,4,7".
     QString Shown() const;
+    // Runs one operation of a table (see steps_data). Whether it asks for a
+    // frame: nothing for a range change, which is not the chaser's.
+    std::optional<bool> Apply(const QString& Op);
+    // Checks that the lit channels of the page lie in the channel range and
+    // begin where the label says.
+    void CheckShownStep(const QString& Where) const;
+    int Intensity = 255;
     std::unique_ptr<TMainWindowFixture> Fx;
     TfmMain* F = nullptr;
 };
@@ -33,7 +47,10 @@ void tst_Chaser::initTestCase() {
 void tst_Chaser::init() {
     Fx = std::make_unique<TMainWindowFixture>();
     F = &Fx->Form();
-    Fx->HoldFrames();
+    Intensity = 255;
+    // The wire tests keep the transmission thread.
+    if (!QByteArray(QTest::currentTestFunction()).endsWith("OnTheWire"))
+        Fx->HoldFrames();
 }
 
 void tst_Chaser::cleanup() {
@@ -46,68 +63,126 @@ QString tst_Chaser::Shown() const {
            ChannelsText(LitChannels(F->ChaserLevels));
 }
 
+std::optional<bool> tst_Chaser::Apply(const QString& Op) {
+    const QChar Kind = Op[0];
+    // Every operation but "Pause" sends a step, unless its button is disabled.
+    bool Sends = true;
+    const auto Press = [&Sends](TButton* Button) {
+        Sends = Button->Action()->Enabled();
+        Button->click();
+    };
+    if (Kind == u'G') {
+        Fx->ChooseGrouping(Op.mid(1).toInt());
+    } else if (Kind == u'I') {
+        F->slChaseIntensity->SetPosition(Intensity = Op.mid(1).toInt());
+    } else if (Kind == u'F') {
+        Press(F->btChaseStep);
+    } else if (Kind == u'B') {
+        Press(F->BitBtn1);
+    } else if (Kind == u'R') {
+        Press(F->btChaseStart);
+    } else if (Kind == u'Z') {
+        Press(F->btChaseStop);
+    } else if (Kind == u'P') {
+        F->btChasePause->click();
+        Sends = false;
+    } else if (Kind == u'T') {
+        F->actChaseStepFwdExecute(F->ChaseTimer);
+    } else if (Kind == u'S') {
+        const int Start = Op.mid(1).section(u'-', 0, 0).toInt();
+        const int End = Op.mid(1).section(u'-', 1, 1).toInt();
+        Fx->SetRange(Start, End);
+        if (F->StartChannel != Start || F->EndChannel != End)
+            QTest::qFail(qPrintable(QStringLiteral("range %1..%2 set as %3..%4")
+                                        .arg(Start)
+                                        .arg(End)
+                                        .arg(F->StartChannel)
+                                        .arg(F->EndChannel)),
+                         __FILE__, __LINE__);
+        return std::nullopt;
+    } else {
+        qFatal("unknown operation %s", qPrintable(Op));
+    }
+    return Sends;
+}
+
+void tst_Chaser::CheckShownStep(const QString& Where) const {
+    const TChannelSet Lit = LitChannels(F->ChaserLevels);
+    QVERIFY2((Lit & ~ChannelBlock(F->StartChannel, F->EndChannel)).none(),
+             qPrintable(Where + QStringLiteral(": lit outside the range")));
+    QVERIFY2((LitChannels(Fx->SentLevels()) & ~ChannelBlock(F->StartChannel, F->EndChannel)).none(),
+             qPrintable(Where + QStringLiteral(": sent outside the range")));
+    bool Ok = false;
+    const int Number = F->laChaseChannel->text().section(u' ', 1).toInt(&Ok);
+    QVERIFY2(Ok, qPrintable(Where));
+    int Lowest = 1;
+    while (Lowest <= LastSlot && !Lit.test(std::size_t(Lowest)))
+        ++Lowest;
+    if (Lowest > LastSlot)
+        return; // a colour with no channel in a short range
+    const int Grouping = F->ChaseGrouping;
+    const int Begins = !IsColourMode(Grouping)        ? Number
+                       : Grouping == 1 && Number == 4 ? F->StartChannel
+                                                      : F->StartChannel + Number - 1;
+    QVERIFY2(Lowest == Begins, qPrintable(Where + QStringLiteral(": the label says %1, lit from %2")
+                                                      .arg(F->laChaseChannel->text())
+                                                      .arg(Lowest)));
+}
+
 // Operations: "G<n>" picks grouping n, "I<v>" sets the intensity, "F", "B",
 // "R", "P", "Z" press "Fwd", "Back", "Run", "Pause", "Reset" (a disabled
-// button does nothing), "T" is a tick of the chase timer. After each one the
-// label and the lit channels.
+// button does nothing), "T" is a tick of the chase timer, "S<a>-<b>" sets the
+// channel range to a..b. After each one the label and the lit channels.
 void tst_Chaser::steps_data() {
     QTest::addColumn<int>("Start");
     QTest::addColumn<int>("End");
     QTest::addColumn<QStringList>("Operations");
     QTest::addColumn<QStringList>("Steps");
     QTest::newRow("RGB on 1..12") << 1 << 12 << QStringList{"G0", "F", "F", "F", "F", "B"}
-                                  << QStringList{"CH 0: 3,6,9,12", "CH 1: 1,4,7,10",
-                                                 "CH 2: 2,5,8,11", "CH 3: 3,6,9,12",
-                                                 "CH 1: 1,4,7,10", "CH 3: 3,6,9,12"};
+                                  << QStringList{"CH 1: 1,4,7,10", "CH 2: 2,5,8,11",
+                                                 "CH 3: 3,6,9,12", "CH 1: 1,4,7,10",
+                                                 "CH 2: 2,5,8,11", "CH 1: 1,4,7,10"};
     QTest::newRow("RGBW 3CH on 1..12")
         << 1 << 12 << QStringList{"G1", "F", "F", "F", "F", "F"}
-        << QStringList{"CH 0: 1-512",    "CH 1: 1,4,7,10", "CH 2: 2,5,8,11",
-                       "CH 3: 3,6,9,12", "CH 4: 1-512",    "CH 1: 1,4,7,10"};
+        << QStringList{"CH 1: 1,4,7,10", "CH 2: 2,5,8,11", "CH 3: 3,6,9,12",
+                       "CH 4: 1-12",     "CH 1: 1,4,7,10", "CH 2: 2,5,8,11"};
     QTest::newRow("RGBW 4CH on 1..12")
         << 1 << 12 << QStringList{"G2", "F", "F", "F", "F", "B"}
-        << QStringList{"CH 0: 4,8,12", "CH 1: 1,5,9",  "CH 2: 2,6,10",
-                       "CH 3: 3,7,11", "CH 4: 4,8,12", "CH 3: 3,7,11"};
+        << QStringList{"CH 1: 1,5,9",  "CH 2: 2,6,10", "CH 3: 3,7,11",
+                       "CH 4: 4,8,12", "CH 1: 1,5,9",  "CH 4: 4,8,12"};
     QTest::newRow("3 on 1..12") << 1 << 12
                                 << QStringList{"G5", "Z", "F", "F", "F", "F", "B", "B", "B", "B"}
-                                << QStringList{"CH 0: 1-2",    "CH 1: 1-3",    "CH 4: 4-6",
+                                << QStringList{"CH 1: 1-3",    "CH 1: 1-3",    "CH 4: 4-6",
                                                "CH 7: 7-9",    "CH 10: 10-12", "CH 1: 1-3",
                                                "CH 10: 10-12", "CH 7: 7-9",    "CH 4: 4-6",
                                                "CH 1: 1-3"};
     QTest::newRow("3 on 1..10") << 1 << 10
                                 << QStringList{"G5", "Z", "F", "F", "F", "B", "B", "B", "B"}
-                                << QStringList{"CH 0: 1-2", "CH 1: 1-3", "CH 4: 4-6",
-                                               "CH 7: 7-9", "CH 1: 1-3", "CH 8: 8-10",
-                                               "CH 5: 5-7", "CH 2: 2-4", "CH 8: 8-10"};
+                                << QStringList{"CH 1: 1-3", "CH 1: 1-3", "CH 4: 4-6",
+                                               "CH 7: 7-9", "CH 10: 10", "CH 7: 7-9",
+                                               "CH 4: 4-6", "CH 1: 1-3", "CH 10: 10"};
     QTest::newRow("16 on 1..10") << 1 << 10 << QStringList{"G18", "R", "T", "T", "P"}
-                                 << QStringList{"CH 0: 1-15", "CH 1: 1-16", "CH 1: 1-16",
-                                                "CH 1: 1-16", "CH 1: 1-16"};
+                                 << QStringList{"CH 1: 1-10", "CH 1: 1-10", "CH 1: 1-10",
+                                                "CH 1: 1-10", "CH 1: 1-10"};
     QTest::newRow("RGBW 3CH on 2..13")
         << 2 << 13 << QStringList{"G1", "Z", "F", "F", "F", "F"}
-        << QStringList{"CH 0: 1-13/3", "CH 1: 2,5,8,11", "CH 2: 3,6,9,12",
-                       "CH 3: 1-512",  "CH 4: 5,8,11",   "CH 1: 2,5,8,11"};
+        << QStringList{"CH 1: 2,5,8,11",  "CH 1: 2,5,8,11", "CH 2: 3,6,9,12",
+                       "CH 3: 4,7,10,13", "CH 4: 2-13",     "CH 1: 2,5,8,11"};
     QTest::newRow("RGB on 10..30 run")
         << 10 << 30 << QStringList{"G0", "Z", "R", "F", "T", "P", "F"}
-        << QStringList{"CH 0: 9-30/3",  "CH 1: 10-28/3", "CH 10: 19,22,25,28", "CH 10: 19,22,25,28",
-                       "CH 1: 10-28/3", "CH 1: 10-28/3", "CH 2: 11-29/3"};
-    QTest::newRow("4 at 100, then RGB")
-        << 96 << 512 << QStringList{"G6", "Z", "F", "G0", "F"}
-        << QStringList{"CH 0: 1-3", "CH 96: 96-99", "CH 100: 100-103", "CH 100: 195-510/3",
-                       "CH 1: 96-510/3"};
+        << QStringList{"CH 1: 10-28/3", "CH 1: 10-28/3", "CH 1: 10-28/3", "CH 1: 10-28/3",
+                       "CH 2: 11-29/3", "CH 2: 11-29/3", "CH 3: 12-30/3"};
     QTest::newRow("first use by the intensity")
-        << 1 << 512 << QStringList{"I200"} << QStringList{"CH 0: 3-510/3"};
+        << 1 << 512 << QStringList{"I200"} << QStringList{"CH 1: 1-511/3"};
     QTest::newRow("intensity while paused")
         << 1 << 512 << QStringList{"G0", "F", "I0", "I50"}
-        << QStringList{"CH 0: 3-510/3", "CH 1: 1-511/3", "CH 1: ", "CH 1: 1-511/3"};
+        << QStringList{"CH 1: 1-511/3", "CH 2: 2-512/3", "CH 2: ", "CH 2: 2-512/3"};
     QTest::newRow("16 on 505..512")
         << 505 << 512 << QStringList{"G18", "Z", "F", "B"}
-        << QStringList{"CH 0: 1-15", "CH 505: 505-512", "CH 505: 505-512", "CH 497: 497-512"};
+        << QStringList{"CH 505: 505-512", "CH 505: 505-512", "CH 505: 505-512", "CH 505: 505-512"};
     QTest::newRow("2 on 512..512")
         << 512 << 512 << QStringList{"G4", "Z", "F", "B"}
-        << QStringList{"CH 0: 1", "CH 512: 512", "CH 512: 512", "CH 511: 511-512"};
-    QTest::newRow("16 back on 3..5, then RGB")
-        << 3 << 5 << QStringList{"G18", "Z", "B", "B", "G0", "Z"}
-        << QStringList{"CH 0: 1-15",  "CH 3: 3-18",  "CH -10: 1-5",
-                       "CH -10: 1-5", "CH -10: 1,4", "CH 1: 3"};
+        << QStringList{"CH 512: 512", "CH 512: 512", "CH 512: 512", "CH 512: 512"};
 }
 
 void tst_Chaser::steps() {
@@ -126,36 +201,11 @@ void tst_Chaser::steps() {
     Fx->ShowPage(ChaserPage);
     QCOMPARE(Fx->SentText(), QString());
 
-    int Intensity = 255;
     for (int i = 0; i < Operations.size(); ++i) {
         const QString Op = Operations[i];
-        const QChar Kind = Op[0];
-        // Every operation but "Pause" sends a step, unless its button is disabled.
-        bool Sends = true;
-        const auto Press = [&Sends](TButton* Button) {
-            Sends = Button->Action()->Enabled();
-            Button->click();
-        };
-        if (Kind == u'G')
-            Fx->ChooseGrouping(Op.mid(1).toInt());
-        else if (Kind == u'I')
-            F->slChaseIntensity->SetPosition(Intensity = Op.mid(1).toInt());
-        else if (Kind == u'F')
-            Press(F->btChaseStep);
-        else if (Kind == u'B')
-            Press(F->BitBtn1);
-        else if (Kind == u'R')
-            Press(F->btChaseStart);
-        else if (Kind == u'Z')
-            Press(F->btChaseStop);
-        else if (Kind == u'P') {
-            F->btChasePause->click();
-            Sends = false;
-        } else if (Kind == u'T')
-            F->actChaseStepFwdExecute(F->ChaseTimer);
-        else
-            QFAIL(qPrintable(QStringLiteral("unknown operation ") + Op));
-        QCOMPARE(Fx->TakeFrameRequest(), Sends);
+        const std::optional<bool> Sends = Apply(Op);
+        if (Sends)
+            QCOMPARE(Fx->TakeFrameRequest(), *Sends);
 
         const QString Where = QStringLiteral("after %1 (%2)").arg(Op).arg(i);
         const QString Label = Steps[i].section(u':', 0, 0);
@@ -175,6 +225,177 @@ void tst_Chaser::steps() {
         QVERIFY2(LitChannels(F->RGBLevels).none() && F->RGBLevels[0] == 0, qPrintable(Where));
         QVERIFY2(LitChannels(F->FaderLevels).none() && F->FaderLevels[0] == 0, qPrintable(Where));
     }
+}
+
+// Every grouping mode on a range that is no whole number of its blocks or
+// fixtures, forward and back, across range and grouping changes: the packets
+// carry exactly the expected channels, all within the channel range of the
+// moment. After a range change ("S") the step is not recomputed until the
+// next operation.
+void tst_Chaser::litInRangeOnTheWire_data() {
+    QTest::addColumn<int>("Start");
+    QTest::addColumn<int>("End");
+    QTest::addColumn<QStringList>("Operations");
+    QTest::addColumn<QStringList>("Lit");
+    QTest::newRow("RGB on 2..12, then 4..9")
+        << 2 << 12 << QStringList{"G0", "F", "F", "F", "B", "S4-9", "F", "B"}
+        << QStringList{"2,5,8,11", "3,6,9,12", "4,7,10", "2,5,8,11",
+                       "4,7,10",   "4,7,10",   "4,7",    "6,9"};
+    QTest::newRow("RGBW 3CH on 2..13, then 5..9")
+        << 2 << 13 << QStringList{"G1", "F", "F", "F", "F", "B", "B", "S5-9", "F"}
+        << QStringList{"2,5,8,11", "3,6,9,12",  "4,7,10,13", "2-13", "2,5,8,11",
+                       "2-13",     "4,7,10,13", "4,7,10,13", "5-9"};
+    QTest::newRow("RGBW 4CH on 1..10")
+        << 1 << 10 << QStringList{"G2", "F", "F", "F", "F", "B"}
+        << QStringList{"1,5,9", "2,6,10", "3,7", "4,8", "1,5,9", "4,8"};
+    QTest::newRow("1 on 5..7") << 5 << 7 << QStringList{"G3", "F", "F", "F", "B", "B"}
+                               << QStringList{"5", "6", "7", "5", "7", "6"};
+    QTest::newRow("2 on 1..7") << 1 << 7 << QStringList{"G4", "F", "F", "F", "F", "B"}
+                               << QStringList{"1-2", "3-4", "5-6", "7", "1-2", "7"};
+    QTest::newRow("3 on 1..10") << 1 << 10 << QStringList{"G5", "F", "F", "F", "F", "B", "B"}
+                                << QStringList{"1-3", "4-6", "7-9", "10", "1-3", "10", "7-9"};
+    QTest::newRow("4 on 3..13, then 1..12")
+        << 3 << 13 << QStringList{"G6", "F", "F", "F", "B", "S1-12", "B"}
+        << QStringList{"3-6", "7-10", "11-13", "3-6", "11-13", "11-13", "9-12"};
+    QTest::newRow("5 on 1..12") << 1 << 12 << QStringList{"G7", "F", "F", "F", "B"}
+                                << QStringList{"1-5", "6-10", "11-12", "1-5", "11-12"};
+    QTest::newRow("6 on 10..30, run")
+        << 10 << 30 << QStringList{"G8", "R", "T", "T", "T", "T", "P", "B"}
+        << QStringList{"10-15", "10-15", "16-21", "22-27", "28-30", "10-15", "10-15", "28-30"};
+    QTest::newRow("7 on 1..20, back") << 1 << 20 << QStringList{"G9", "B", "B", "B", "B"}
+                                      << QStringList{"1-7", "15-20", "8-14", "1-7", "15-20"};
+    QTest::newRow("8 on 5..25") << 5 << 25 << QStringList{"G10", "F", "F", "F", "F"}
+                                << QStringList{"5-12", "13-20", "21-25", "5-12", "13-20"};
+    QTest::newRow("9 on 1..10") << 1 << 10 << QStringList{"G11", "F", "B", "B"}
+                                << QStringList{"1-9", "10", "1-9", "10"};
+    QTest::newRow("10 on 3..5") << 3 << 5 << QStringList{"G12", "F", "B", "Z"}
+                                << QStringList{"3-5", "3-5", "3-5", "3-5"};
+    QTest::newRow("11 on 500..512") << 500 << 512 << QStringList{"G13", "F", "F", "B"}
+                                    << QStringList{"500-510", "511-512", "500-510", "511-512"};
+    QTest::newRow("12 on 1..30, then 3") << 1 << 30 << QStringList{"G14", "F", "F", "G5", "F"}
+                                         << QStringList{"1-12", "13-24", "25-30", "25-27", "28-30"};
+    QTest::newRow("13 on 1..512") << 1 << 512 << QStringList{"G15", "B", "F", "F"}
+                                  << QStringList{"1-13", "508-512", "1-13", "14-26"};
+    QTest::newRow("14 on 7..40") << 7 << 40 << QStringList{"G16", "F", "F", "F"}
+                                 << QStringList{"7-20", "21-34", "35-40", "7-20"};
+    QTest::newRow("15 on 489..504") << 489 << 504 << QStringList{"G17", "F", "F", "B"}
+                                    << QStringList{"489-503", "504", "489-503", "504"};
+    QTest::newRow("16 on 1..10, then 1..504, then 3..5")
+        << 1 << 10 << QStringList{"G18", "F", "B", "S1-504", "B", "B", "S3-5", "B", "F"}
+        << QStringList{"1-10",    "1-10",    "1-10", "1-10", "497-504",
+                       "481-496", "481-496", "3-5",  "3-5"};
+}
+
+void tst_Chaser::litInRangeOnTheWire() {
+    QFETCH(int, Start);
+    QFETCH(int, End);
+    QFETCH(QStringList, Operations);
+    QFETCH(QStringList, Lit);
+    QCOMPARE(Operations.size(), Lit.size());
+    TSacnReceiver Receiver;
+    QVERIFY(Receiver.Port() != 0);
+    Fx->SendTo(Receiver.Port());
+    F->slChaseDelay->SetPosition(200);
+    F->edChaseIntensity->SetValue(255);
+    Fx->SetRange(Start, End);
+    Fx->ShowPage(ChaserPage);
+    Receiver.Drain(150);
+
+    for (int i = 0; i < Operations.size(); ++i) {
+        const QString Op = Operations[i];
+        const QString Where = QStringLiteral("after %1 (%2)").arg(Op).arg(i);
+        const std::optional<bool> Sends = Apply(Op);
+        const QString Expected = ChannelsText(ParseChannels(Lit[i]));
+        QCOMPARE(ChannelsText(LitChannels(F->ChaserLevels)), Expected);
+        if (!Sends)
+            continue; // the range changed: the shown step waits for the next operation
+        QVERIFY2((ParseChannels(Lit[i]) & ~ChannelBlock(F->StartChannel, F->EndChannel)).none(),
+                 qPrintable(Where + QStringLiteral(": the table lights outside the range")));
+        CheckShownStep(Where);
+        if (!*Sends)
+            continue;
+        // The frame of this step; an earlier frame may still be on its way.
+        QString Last = QStringLiteral("nothing");
+        bool Arrived = false;
+        for (int Tries = 0; Tries < 20 && !Arrived; ++Tries) {
+            const std::optional<TReceivedPacket> Packet = Receiver.Next(1000);
+            if (!Packet)
+                break;
+            TChannelSet OnWire;
+            for (int n = 1; n <= 512; ++n)
+                if (Packet->Slot(n) != 0)
+                    OnWire.set(std::size_t(n));
+            Last = ChannelsText(OnWire);
+            Arrived = Last == Expected;
+            if (Arrived)
+                for (int n = 1; n <= 512; ++n)
+                    QVERIFY2(Packet->Slot(n) == 0 || Packet->Slot(n) == 255, qPrintable(Where));
+        }
+        QVERIFY2(Arrived, qPrintable(Where + QStringLiteral(": last packet lit ") + Last));
+    }
+}
+
+// Run and a new grouping mode start from a step the mode reaches: the label
+// names what is lit ("CH n": a block from channel n, or colour phase n).
+void tst_Chaser::startsFromReachableStep_data() {
+    QTest::addColumn<int>("Start");
+    QTest::addColumn<int>("End");
+    QTest::addColumn<QStringList>("Operations");
+    QTest::addColumn<QStringList>("Steps");
+    QTest::newRow("Run in RGB on 10..30 after a reset")
+        << 10 << 30 << QStringList{"G0", "Z", "R"}
+        << QStringList{"CH 1: 10-28/3", "CH 1: 10-28/3", "CH 1: 10-28/3"};
+    QTest::newRow("Run in RGB on 10..30 at first use")
+        << 10 << 30 << QStringList{"R"} << QStringList{"CH 1: 10-28/3"};
+    QTest::newRow("Run in 4 after the range moved the grid")
+        << 1 << 12 << QStringList{"G6", "F", "S3-12", "R"}
+        << QStringList{"CH 1: 1-4", "CH 5: 5-8", "CH 5: 5-8", "CH 3: 3-6"};
+    QTest::newRow("Run in 3 after the range moved past the step")
+        << 1 << 12 << QStringList{"G5", "F", "F", "S8-12", "R"}
+        << QStringList{"CH 1: 1-3", "CH 4: 4-6", "CH 7: 7-9", "CH 7: 7-9", "CH 8: 8-10"};
+    QTest::newRow("16 at 489, then RGB") << 489 << 504 << QStringList{"G18", "G0"}
+                                         << QStringList{"CH 489: 489-504", "CH 1: 489-504/3"};
+    QTest::newRow("4 at 104, then 3")
+        << 96 << 512 << QStringList{"G6", "F", "F", "G5"}
+        << QStringList{"CH 96: 96-99", "CH 100: 100-103", "CH 104: 104-107", "CH 102: 102-104"};
+    QTest::newRow("RGBW 4CH white, then RGB")
+        << 1 << 12 << QStringList{"G2", "B", "G0"}
+        << QStringList{"CH 1: 1,5,9", "CH 4: 4,8,12", "CH 1: 1,4,7,10"};
+    QTest::newRow("RGB blue, then RGBW 3CH")
+        << 2 << 13 << QStringList{"G0", "B", "G1"}
+        << QStringList{"CH 1: 2,5,8,11", "CH 3: 4,7,10,13", "CH 3: 4,7,10,13"};
+    QTest::newRow("a block past a narrowed range, then 15")
+        << 1 << 512 << QStringList{"G18", "B", "S3-5", "G17"}
+        << QStringList{"CH 1: 1-16", "CH 497: 497-512", "CH 497: 497-512", "CH 3: 3-5"};
+    QTest::newRow("a colour phase, then 4")
+        << 10 << 30 << QStringList{"G0", "F", "G6"}
+        << QStringList{"CH 1: 10-28/3", "CH 2: 11-29/3", "CH 10: 10-13"};
+}
+
+void tst_Chaser::startsFromReachableStep() {
+    QFETCH(int, Start);
+    QFETCH(int, End);
+    QFETCH(QStringList, Operations);
+    QFETCH(QStringList, Steps);
+    QCOMPARE(Operations.size(), Steps.size());
+    F->slChaseDelay->SetPosition(200);
+    F->edChaseIntensity->SetValue(255);
+    Fx->SetRange(Start, End);
+    Fx->ShowPage(ChaserPage);
+    for (int i = 0; i < Operations.size(); ++i) {
+        const QString Where = QStringLiteral("after %1 (%2)").arg(Operations[i]).arg(i);
+        const std::optional<bool> Sends = Apply(Operations[i]);
+        const QString Label = Steps[i].section(u':', 0, 0);
+        const QString Expected =
+            Label + QStringLiteral(": ") + ChannelsText(ParseChannels(Steps[i].section(u':', 1)));
+        QCOMPARE(Shown(), Expected);
+        QCOMPARE(Label + QStringLiteral(": ") + Fx->SentText(), Expected);
+        if (Sends) {
+            QCOMPARE(Fx->TakeFrameRequest(), *Sends);
+            CheckShownStep(Where);
+        }
+    }
+    F->btChasePause->click();
 }
 
 // Run, pause and reset with the timer; an unchanged delay never restarts a
