@@ -1,6 +1,9 @@
 // The page "Faders" on a real main window.
+#include "../app/MessageBoxAnswer.h"
 #include "Isolation.h"
 #include "MainWindowFixture.h"
+#include "SacnReceiver.h"
+#include "ui/UniverseData.h"
 
 #include <QTest>
 
@@ -15,13 +18,19 @@ private slots:
     void allOnThenMove();
     void allOff_data();
     void allOff();
+    void allFadersOnTheWire_data();
+    void allFadersOnTheWire();
     void toggle_data();
     void toggle();
     void defaultsBringStartBack();
+    void defaultsKeepShownPageOnTheWire_data();
+    void defaultsKeepShownPageOnTheWire();
 
 private:
     QStringList Captions() const;
     QList<int> FaderValues() const;
+    // Sets "channel:level" pairs through the faders, moving the bank to each.
+    void SetFaderLevels(const QString& Levels);
     std::unique_ptr<TMainWindowFixture> Fx;
     TfmMain* F = nullptr;
 };
@@ -33,7 +42,9 @@ void tst_Faders::initTestCase() {
 void tst_Faders::init() {
     Fx = std::make_unique<TMainWindowFixture>();
     F = &Fx->Form();
-    Fx->HoldFrames();
+    // The wire tests keep the transmission thread.
+    if (!QByteArray(QTest::currentTestFunction()).endsWith("OnTheWire"))
+        Fx->HoldFrames();
     Fx->ShowPage(FadersPage);
     Fx->TakeFrameRequest();
 }
@@ -59,6 +70,34 @@ QList<int> tst_Faders::FaderValues() const {
         Values << F->edFader[k]->Value();
     }
     return Values;
+}
+
+void tst_Faders::SetFaderLevels(const QString& Levels) {
+    for (const QString& Pair : Levels.split(u',', Qt::SkipEmptyParts)) {
+        const int Channel = Pair.section(u':', 0, 0).toInt();
+        const int Start = std::min(Channel, 501);
+        F->edFaderStart->SetValue(Start);
+        F->slFader[Channel - Start]->SetPosition(Pair.section(u':', 1, 1).toInt());
+    }
+}
+
+// The levels of a packet: the lit slots, and their one level ("1-6@50"), or
+// "mixed" when they differ.
+static QString PacketText(const TReceivedPacket& Packet) {
+    TChannelSet Lit;
+    int Level = 0;
+    bool Mixed = false;
+    for (int n = 1; n <= 512; ++n) {
+        const int v = Packet.Slot(n);
+        if (v == 0)
+            continue;
+        Lit.set(std::size_t(n));
+        Mixed = Mixed || (Level != 0 && v != Level);
+        Level = v;
+    }
+    if (Mixed)
+        return QStringLiteral("mixed");
+    return Lit.none() ? QString() : ChannelsText(Lit) + QStringLiteral("@%1").arg(Level);
 }
 
 static QStringList Numbers(int From) {
@@ -116,16 +155,14 @@ void tst_Faders::allOnThenMove() {
 
 void tst_Faders::allOff_data() {
     QTest::addColumn<int>("InView");
-    QTest::addColumn<bool>("Frame");
-    QTest::newRow("faders in view at 0") << 0 << false;
-    QTest::newRow("a fader in view at 40") << 40 << true;
+    QTest::newRow("faders in view at 0") << 0;
+    QTest::newRow("a fader in view at 40") << 40;
 }
 
-// "All Faders Off" clears both buffers at once but asks for a frame only
-// through the sliders that move.
+// "All Faders Off" clears both buffers and asks for a frame, also when no
+// fader in view moves.
 void tst_Faders::allOff() {
     QFETCH(int, InView);
-    QFETCH(bool, Frame);
     F->slFader[0]->SetPosition(90); // channel 1
     F->edFaderStart->SetValue(13);
     F->slFader[4]->SetPosition(InView); // channel 17
@@ -134,10 +171,60 @@ void tst_Faders::allOff() {
 
     F->btAllFadersOff->click();
 
-    QCOMPARE(Fx->TakeFrameRequest(), Frame);
+    QVERIFY(Fx->TakeFrameRequest());
     QCOMPARE(Fx->SentText(), QString());
     QCOMPARE(ChannelsText(LitChannels(F->FaderLevels)), QString());
     QCOMPARE(FaderValues(), QList<int>(12, 0));
+}
+
+// "All Faders On" / "All Faders Off" reach the wire and the channel data
+// window at once, whether or not a fader in view moves.
+void tst_Faders::allFadersOnTheWire_data() {
+    QTest::addColumn<QString>("Levels"); // set before, "channel:level,..."
+    QTest::addColumn<int>("Start");      // the bank shown when the button is pressed
+    QTest::addColumn<bool>("On");
+    QTest::addColumn<QString>("Wire");
+    QTest::newRow("Off, the faders in view at 0") << "1:255" << 13 << false << "";
+    QTest::newRow("Off, a fader in view at 40") << "1:255,17:40" << 13 << false << "";
+    QTest::newRow("Off, the last bank") << "5:90,512:7" << 501 << false << "";
+    QTest::newRow("On, the faders in view at 255")
+        << "13:255,14:255,15:255,16:255,17:255,18:255,19:255,20:255,21:255,22:255,23:255,24:255"
+        << 13 << true << "1-512@255";
+    QTest::newRow("On, from all at 0") << "" << 250 << true << "1-512@255";
+    QTest::newRow("On, a fader in view at 40") << "252:40" << 250 << true << "1-512@255";
+}
+
+void tst_Faders::allFadersOnTheWire() {
+    QFETCH(QString, Levels);
+    QFETCH(int, Start);
+    QFETCH(bool, On);
+    QFETCH(QString, Wire);
+    TSacnReceiver Receiver;
+    QVERIFY(Receiver.Port() != 0);
+    Fx->SendTo(Receiver.Port());
+    fmUniverseData->show();
+    SetFaderLevels(Levels);
+    F->edFaderStart->SetValue(Start);
+    Receiver.Drain(150);
+
+    (On ? F->btAllFadersOn : F->btAllFadersOff)->click();
+
+    // The frame follows within a few polls of the transmission thread.
+    QString Last = QStringLiteral("nothing");
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (Last != Wire && std::chrono::steady_clock::now() < Deadline) {
+        const std::optional<TReceivedPacket> Packet = Receiver.Next(100);
+        if (Packet)
+            Last = PacketText(*Packet);
+    }
+    QCOMPARE(Last, Wire);
+    // The grid shows what is sent, out of the bank in view too.
+    const QString Cell = On ? QStringLiteral("255") : QStringLiteral("0");
+    for (const int Slot : {1, 17, 300, 512}) {
+        const QModelIndex Index = fmUniverseData->Model->index((Slot - 1) / 16, (Slot - 1) % 16);
+        QCOMPARE(fmUniverseData->Model->data(Index, Qt::DisplayRole).toString(), Cell);
+    }
+    QCOMPARE(FaderValues(), QList<int>(12, On ? 255 : 0));
 }
 
 void tst_Faders::toggle_data() {
@@ -168,8 +255,9 @@ void tst_Faders::toggle() {
 }
 
 // "Defaults" puts the fader start back to 1 through its edit (LoadDefaults,
-// then ApplyOutput): the faders of channels 1..12 then write the Faders page's
-// levels into the frame although another page is shown.
+// then ApplyOutput): the faders of channels 1..12 show the Faders page's
+// levels, which stay in its buffer and out of the frame while another page
+// is shown.
 void tst_Faders::defaultsBringStartBack() {
     F->edFader[1]->SetValue(90); // channel 2
     F->edFaderStart->SetValue(13);
@@ -183,8 +271,67 @@ void tst_Faders::defaultsBringStartBack() {
     QCOMPARE(F->FaderStart, 1);
     QCOMPARE(Captions(), Numbers(1));
     QCOMPARE(F->edFader[1]->Value(), 90);
+    QCOMPARE(Fx->SentText(), QString());
+    QCOMPARE(ChannelsText(LitChannels(F->FaderLevels)), QStringLiteral("2"));
+
+    Fx->ShowPage(FadersPage);
     QCOMPARE(Fx->SentText(), QStringLiteral("2"));
     QCOMPARE(int(Fx->SentLevels()[2]), 90);
+}
+
+// "Defaults" pressed on the RGB / Single page sends that page's levels only,
+// however the Faders page's bank moves; the Faders page shows its own again
+// when it comes back.
+void tst_Faders::defaultsKeepShownPageOnTheWire_data() {
+    QTest::addColumn<QString>("Faders"); // "channel:level,..." on the Faders page
+    QTest::addColumn<int>("Start");      // the bank left in view
+    QTest::addColumn<int>("Single");     // the single level on channels 1..6
+    QTest::addColumn<QString>("FadersWire");
+    QTest::newRow("RGB at 50, bank 13") << "1:200" << 13 << 50 << "1@200";
+    QTest::newRow("RGB at 0, bank 501") << "1:90,7:90,12:90" << 501 << 0 << "1,7,12@90";
+    QTest::newRow("RGB at 50, bank 1") << "2:90" << 1 << 50 << "2@90";
+}
+
+void tst_Faders::defaultsKeepShownPageOnTheWire() {
+    QFETCH(QString, Faders);
+    QFETCH(int, Start);
+    QFETCH(int, Single);
+    QFETCH(QString, FadersWire);
+    // A first run sends to the group of universe 1 on the default port, and
+    // "Defaults" keeps it there.
+    TSacnReceiver Receiver(5568);
+    QVERIFY(Receiver.Port() == 5568);
+    QVERIFY(Receiver.JoinGroup("239.255.0.1"));
+    QVERIFY(UseMulticast.load());
+    SetFaderLevels(Faders);
+    F->edFaderStart->SetValue(Start);
+    Fx->ShowPage(RGBPage);
+    Fx->SetRange(1, 6);
+    F->slIntensity->SetPosition(Single);
+    const QString RGBWire = Single ? QStringLiteral("1-6@%1").arg(Single) : QString();
+    Receiver.Drain(150);
+
+    TMessageBoxAnswer Answering(QMessageBox::Yes);
+    F->btLoadDefaults->click();
+    QCOMPARE(Answering.Texts.size(), 1);
+    QCOMPARE(F->FaderStart, 1);
+
+    // Whatever goes out now carries the page shown.
+    for (const TReceivedPacket& Packet : Receiver.Drain(300)) {
+        QCOMPARE(Packet.Universe(), uint16_t(1));
+        QCOMPARE(PacketText(Packet), RGBWire);
+    }
+    QCOMPARE(Fx->SentText(), Single ? QStringLiteral("1-6") : QString());
+
+    Fx->ShowPage(FadersPage);
+    QString Last = QStringLiteral("nothing");
+    for (int Tries = 0; Tries < 10 && Last != FadersWire; ++Tries) {
+        const std::optional<TReceivedPacket> Packet = Receiver.Next(500);
+        if (!Packet)
+            break;
+        Last = PacketText(*Packet);
+    }
+    QCOMPARE(Last, FadersWire);
 }
 
 QTEST_MAIN(tst_Faders)
