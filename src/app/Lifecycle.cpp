@@ -46,8 +46,8 @@ TCommandLine ReadCommandLine(const QStringList& Arguments) {
                        "Any argument that contains \"-debug\" does the same."),
         QStringLiteral("[-debug]"));
     // The options Qt's application object takes for itself, so that they are
-    // no error here: the command line is read before that object exists,
-    // because it needs a display and help, version and errors must not.
+    // no error here: the command line is read before that object exists, as
+    // it needs a display and help, version and errors do not.
     for (const char* Name :
          {"platform", "platformpluginpath", "platformtheme", "plugin", "qmljsdebugger",
           "qwindowgeometry", "geometry", "qwindowicon", "icon", "qwindowtitle", "title", "display",
