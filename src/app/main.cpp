@@ -1,10 +1,39 @@
+#include "app/Lifecycle.h"
 #include "app/MainForm.h"
 #include "app/Signals.h"
 #include "ui/About.h"
 
 #include <QApplication>
 
+#include <cstdio>
+
+namespace {
+
+QStringList ArgumentList(int argc, char* argv[]) {
+    QStringList List;
+    for (int i = 0; i < argc; ++i)
+        List << QString::fromLocal8Bit(argv[i]);
+    return List;
+}
+
+// Prints the command line's answer and gives the exit status; -1 when the
+// window is to start.
+int AnswerCommandLine(const TCommandLine& Line) {
+    if (Line.Action == TCommandLine::clStart)
+        return -1;
+    std::fputs(Line.Text.toLocal8Bit().constData(),
+               Line.Action == TCommandLine::clError ? stderr : stdout);
+    return Line.ExitCode();
+}
+
+} // namespace
+
 int main(int argc, char* argv[]) {
+    // Read before the application object exists: it needs a display, and a
+    // terminal without one must still get the help, the version or the error.
+    if (const int Code = AnswerCommandLine(ReadCommandLine(ArgumentList(argc, argv))); Code >= 0)
+        return Code;
+
     QApplication Application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumora"));
     // Lets the desktop match the window to the installed entry and icon.
