@@ -4,6 +4,20 @@ std::string MulticastHost(int32_t Universe) {
     return "239.255." + std::to_string(Universe / 256) + "." + std::to_string(Universe % 256);
 }
 
+bool IsMulticastHost(const std::string& Host) {
+    // Only the first octet decides: 224..239.
+    const std::size_t Dot = Host.find('.');
+    if (Dot == 0 || Dot == std::string::npos || Dot > 3)
+        return false;
+    int First = 0;
+    for (std::size_t i = 0; i < Dot; ++i) {
+        if (Host[i] < '0' || Host[i] > '9')
+            return false;
+        First = First * 10 + (Host[i] - '0');
+    }
+    return First >= 224 && First <= 239;
+}
+
 std::string DottedHost(int32_t d1, int32_t d2, int32_t d3, int32_t d4) {
     return std::to_string(d1) + "." + std::to_string(d2) + "." + std::to_string(d3) + "." +
            std::to_string(d4);

@@ -7,6 +7,10 @@
 // The multicast group of a universe: 239.255.(u div 256).(u mod 256).
 std::string MulticastHost(int32_t Universe);
 
+// Whether dotted host text names a multicast group (224.0.0.0 to
+// 239.255.255.255); unicast cannot be sent there.
+bool IsMulticastHost(const std::string& Host);
+
 // The dotted host text of four octets: decimal, no leading zeros, joined by ".".
 std::string DottedHost(int32_t d1, int32_t d2, int32_t d3, int32_t d4);
 

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QSpinBox>
 
 #include <algorithm>
@@ -67,9 +68,21 @@ protected:
         const int Key = Event->key();
         if (Key == Qt::Key_PageUp || Key == Qt::Key_PageDown) {
             if (!isReadOnly()) {
-                interpretText();
+                // Like an arrow step: from the typed number, with one change
+                // for both the typing and the step.
+                const int Before = value();
+                {
+                    const QSignalBlocker Quiet(this);
+                    interpretText();
+                }
+                const int Typed = value();
                 const qint64 Delta = Key == Qt::Key_PageUp ? fPageStep : -qint64(fPageStep);
-                setValue(int(std::clamp<qint64>(qint64(value()) + Delta, minimum(), maximum())));
+                const int Target =
+                    int(std::clamp<qint64>(qint64(Typed) + Delta, minimum(), maximum()));
+                if (Target != Typed)
+                    setValue(Target);
+                else if (Typed != Before)
+                    emit valueChanged(Typed);
                 selectAll();
             }
             Event->accept();
@@ -167,6 +180,12 @@ int TSpinEdit::PageStep() const {
 }
 bool TSpinEdit::TypedEntry() const {
     return fTypedEntry;
+}
+void TSpinEdit::SetChangeWhileTyping(bool On) {
+    fSpin->setKeyboardTracking(On);
+}
+bool TSpinEdit::ChangeWhileTyping() const {
+    return fSpin->keyboardTracking();
 }
 QString TSpinEdit::Text() const {
     return fSpin->text();

@@ -5,6 +5,10 @@
 // With typed entry, every keystroke that makes a whole number within range
 // raises OnChange at once; a typed number outside the range is clamped when
 // the edit loses the focus, so no value outside the range reaches a handler.
+// An edit told not to report while typing raises OnChange only for the number
+// the operator finishes: on Enter, on leaving the edit, or on a step by the
+// arrows or keys (which step from the typed number); until then Value() keeps
+// the last finished value.
 // Without typed entry the text cannot be edited; only the arrows, the arrow
 // keys and the page keys change it.
 
@@ -31,6 +35,10 @@ public:
     int Step() const;
     int PageStep() const;
     bool TypedEntry() const;
+    // Whether each keystroke of typed entry raises OnChange (the default) or
+    // only the finished number does.
+    void SetChangeWhileTyping(bool On);
+    bool ChangeWhileTyping() const;
     QString Text() const;
 
     QString Caption() const;

@@ -436,6 +436,11 @@ void TfmMain::CreateControls() {
     connect(edIntensity, &TSpinEdit::OnChange, this, &TfmMain::edIntensityChange);
     connect(slIntensity, &TVSlider::OnChange, this, &TfmMain::slIntensityChange);
     connect(btToggleIntensity, &TButton::OnClick, this, &TfmMain::btToggleIntensityClick);
+    // Typing into these passes through numbers the operator never meant (on
+    // the way to 30, 3): they are coupled and sent only once finished.
+    for (TSpinEdit* Edit :
+         {edStartUniverse, edEndUniverse, edStartChannel, edEndChannel, edStartCode})
+        Edit->SetChangeWhileTyping(false);
     connect(edStartUniverse, &TSpinEdit::OnChange, this, &TfmMain::edStartUniverseChange);
     connect(edEndUniverse, &TSpinEdit::OnChange, this, &TfmMain::edEndUniverseChange);
     connect(edStartChannel, &TSpinEdit::OnChange, this, &TfmMain::edStartChannelChange);
@@ -448,7 +453,8 @@ void TfmMain::CreateControls() {
     connect(cbUnicast, &TRadioButton::OnClick, this, &TfmMain::cbUnicastClick);
     for (TSpinEdit* Digit : Digits)
         connect(Digit, &TSpinEdit::OnChange, this, &TfmMain::IpChanged);
-    // edIPPort has no handler: "Set" reads it.
+    // A new port enables "Set" in both modes; "Set" reads it.
+    connect(edIPPort, &TSpinEdit::OnChange, this, &TfmMain::IpChanged);
     connect(edIPSet, &TButton::OnClick, this, &TfmMain::edIPSetClick);
     connect(btLoadDefaults, &TButton::OnClick, this, &TfmMain::btLoadDefaultsClick);
 

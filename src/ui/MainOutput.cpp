@@ -9,6 +9,7 @@
 #include "platform/ThreadTimer.h"
 #include "ui/UniverseData.h"
 
+#include <QLabel>
 #include <QMessageBox>
 
 #include <array>
@@ -20,6 +21,35 @@ namespace {
 std::string DigitsHost(const TSpinEdit* d1, const TSpinEdit* d2, const TSpinEdit* d3,
                        const TSpinEdit* d4) {
     return DottedHost(d1->Value(), d2->Value(), d3->Value(), d4->Value());
+}
+
+// Told on the sequence label while unicast aims at a multicast group: the
+// transmission thread sends nothing by unicast there.
+QString UnicastNeededText() {
+    return QStringLiteral("Unicast IP needed");
+}
+QString UnicastNeededDetail() {
+    return QStringLiteral("Unicast needs the address of one host; the address set is a multicast "
+                          "group, so nothing is sent. Set another address or choose Multicast.");
+}
+
+void ShowUnicastNeeded(QLabel* Label, bool Needed) {
+    const bool Shown = Label->toolTip() == UnicastNeededDetail();
+    if (Needed == Shown)
+        return;
+    if (Needed) {
+        Label->setText(
+            Label->fontMetrics().elidedText(UnicastNeededText(), Qt::ElideRight, Label->width()));
+        Label->setToolTip(UnicastNeededDetail());
+        QPalette Palette = Label->palette();
+        Palette.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x00));
+        Label->setPalette(Palette);
+    } else {
+        // No frame has gone out to the new target yet.
+        Label->setText(QStringLiteral("Seq #"));
+        Label->setToolTip(QString());
+        Label->setPalette(QPalette());
+    }
 }
 
 void ShowDigits(const std::array<TSpinEdit*, 4>& Digits, const std::array<int32_t, 4>& Values,
@@ -37,24 +67,45 @@ void TfmMain::UpdateFrame() {
 }
 
 void TfmMain::ApplySettings() {
+    // A number typed but not finished is taken when its edit loses the focus,
+    // which closing the window also does: by then the output has ended and the
+    // settings are saved, so it changes nothing.
+    if (fClosed || fDestroyed)
+        return;
     StartUniverse = edStartUniverse->Value();
     EndUniverse = edEndUniverse->Value();
     StartChannel = edStartChannel->Value();
     EndChannel = edEndChannel->Value();
     FrameRepeatEnabled = actActive->Checked();
     FrameRepeatDelay = edFrameDelay->Value();
-    UseMulticast = cbMulticast->Checked();
-    const int StartCode = edStartCode->Value();
+    {
+        // The mode and the host of the next packet change in one step: a
+        // packet never goes by unicast to the group of the last multicast frame.
+        const bool Multicast = cbMulticast->Checked();
+        auto Lock = UDPClient->Lock();
+        if (!Multicast && UseMulticast.load())
+            UDPClient->SetHost(IPHost.toStdString());
+        UseMulticast = Multicast;
+    }
+    const auto StartCode = uint8_t(edStartCode->Value());
+    const auto Priority = uint8_t(edPriority->Value());
+    bool NewStartCodeOrPriority = false;
     {
         auto Lock = SACNSender->LockLevels();
-        SACNSender->SetStartCode(uint8_t(StartCode));
-        SACNSender->SetPriority(uint8_t(edPriority->Value()));
+        NewStartCodeOrPriority =
+            SACNSender->StartCode() != StartCode || SACNSender->Priority() != Priority;
+        SACNSender->SetStartCode(StartCode);
+        SACNSender->SetPriority(Priority);
     }
     edStartCode->SetEditColor(StartCode != 0 ? QColor(Qt::yellow) : QColor());
     const int Format = gbDisplayFormat->ItemIndex();
     if (Format >= dfDecimal && Format <= dfPercent)
         DisplayFormat = TDisplayFormat(Format);
     ApplyOutput();
+    // Receivers act on the start code and priority of each packet: a new one
+    // goes out at once, as a change of levels does.
+    if (NewStartCodeOrPriority)
+        UpdateFrame();
 }
 
 void TfmMain::ApplyOutput() {
@@ -90,6 +141,7 @@ void TfmMain::ApplyOutput() {
     }
     edFaderStart->SetValue(FaderStart);
     fmUniverseData->UpdateGrid();
+    ShowUnicastNeeded(laSeqNo, !UseMulticast.load() && IsMulticastHost(Host));
 
     // Told once the state is whole: the box runs its own event loop.
     if (!Opened)
@@ -143,6 +195,8 @@ void TfmMain::cbUnicastClick(QObject* /*Sender*/) {
 }
 
 void TfmMain::IpChanged(QObject* /*Sender*/) {
+    if (fClosed || fDestroyed)
+        return;
     const std::string Digits = DigitsHost(edIPDigit1, edIPDigit2, edIPDigit3, edIPDigit4);
     std::string EndpointHost;
     uint16_t EndpointPort = 0;
@@ -159,12 +213,17 @@ void TfmMain::IpChanged(QObject* /*Sender*/) {
 }
 
 void TfmMain::edIPSetClick(QObject* Sender) {
-    IPHostDigit1 = edIPDigit1->Value();
-    IPHostDigit2 = edIPDigit2->Value();
-    IPHostDigit3 = edIPDigit3->Value();
-    IPHostDigit4 = edIPDigit4->Value();
-    IPHost =
-        QString::fromStdString(DottedHost(IPHostDigit1, IPHostDigit2, IPHostDigit3, IPHostDigit4));
+    // In multicast the disabled digits show the group of universe 1, not the
+    // operator's address: "Set" then applies the port and keeps the octets for
+    // a return to unicast.
+    if (cbUnicast->Checked()) {
+        IPHostDigit1 = edIPDigit1->Value();
+        IPHostDigit2 = edIPDigit2->Value();
+        IPHostDigit3 = edIPDigit3->Value();
+        IPHostDigit4 = edIPDigit4->Value();
+        IPHost = QString::fromStdString(
+            DottedHost(IPHostDigit1, IPHostDigit2, IPHostDigit3, IPHostDigit4));
+    }
     IPPort = edIPPort->Value();
     ApplyOutput();
     IpChanged(Sender);

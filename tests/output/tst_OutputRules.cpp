@@ -10,6 +10,8 @@ class TestOutputRules : public QObject {
 private slots:
     void multicastHost_data();
     void multicastHost();
+    void isMulticastHost_data();
+    void isMulticastHost();
     void dottedHost_data();
     void dottedHost();
     void retargetNeeded_data();
@@ -32,6 +34,28 @@ void TestOutputRules::multicastHost() {
     QFETCH(int, universe);
     QFETCH(QString, expected);
     QCOMPARE(QString::fromStdString(MulticastHost(universe)), expected);
+}
+
+void TestOutputRules::isMulticastHost_data() {
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("first-run octets") << "239.255.0.1" << true;
+    QTest::newRow("lowest group") << "224.0.0.0" << true;
+    QTest::newRow("highest group") << "239.255.255.255" << true;
+    QTest::newRow("below the groups") << "223.255.255.255" << false;
+    QTest::newRow("above the groups") << "240.0.0.1" << false;
+    QTest::newRow("loopback") << "127.0.0.1" << false;
+    QTest::newRow("private") << "10.1.20.7" << false;
+    QTest::newRow("2 is not 224") << "2.0.0.1" << false;
+    QTest::newRow("2390 is not 239") << "2390.0.0.1" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("no dot") << "239" << false;
+}
+
+void TestOutputRules::isMulticastHost() {
+    QFETCH(QString, host);
+    QFETCH(bool, expected);
+    QCOMPARE(IsMulticastHost(host.toStdString()), expected);
 }
 
 void TestOutputRules::dottedHost_data() {

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QSpinBox>
 #include <QStyleOptionSlider>
+#include <QStyleOptionSpinBox>
 #include <QTest>
 
 namespace {
@@ -40,6 +41,8 @@ private slots:
     void ProgramSet();
     void TypedEntry_data();
     void TypedEntry();
+    void FinishedEntry_data();
+    void FinishedEntry();
     void Stepping_data();
     void Stepping();
     void EditColor();
@@ -158,6 +161,88 @@ void TSpinEditTest::TypedEntry() {
     QCOMPARE(Edit.Text(), QString::number(Final));
     for (int Value : std::as_const(Log.Values))
         QVERIFY2(Value >= 1 && Value <= 512, qPrintable(QString::number(Value)));
+}
+
+enum TFinish { FinishEnter, FinishFocusOut, FinishUp, FinishDown, FinishPageUp, FinishArrow };
+
+void TSpinEditTest::FinishedEntry_data() {
+    QTest::addColumn<QString>("Typed");
+    QTest::addColumn<int>("Finish");
+    QTest::addColumn<QList<int>>("OnFinish");
+    QTest::addColumn<int>("Final");
+
+    // Range 1..512, step 1, page step 10, starting at 7, all text selected.
+    QTest::newRow("in range, enter") << "45" << int(FinishEnter) << QList<int>{45} << 45;
+    QTest::newRow("in range, focus out") << "45" << int(FinishFocusOut) << QList<int>{45} << 45;
+    QTest::newRow("above range, enter") << "600" << int(FinishEnter) << QList<int>{512} << 512;
+    QTest::newRow("above range, focus out")
+        << "99999" << int(FinishFocusOut) << QList<int>{512} << 512;
+    QTest::newRow("below range, focus out") << "0" << int(FinishFocusOut) << QList<int>{1} << 1;
+    QTest::newRow("letters refused") << "ab" << int(FinishEnter) << QList<int>{} << 7;
+    QTest::newRow("same value") << "7" << int(FinishEnter) << QList<int>{} << 7;
+    QTest::newRow("emptied reverts") << "\b" << int(FinishFocusOut) << QList<int>{} << 7;
+    // A step goes from the typed number, with one change.
+    QTest::newRow("up key") << "30" << int(FinishUp) << QList<int>{31} << 31;
+    QTest::newRow("down key") << "30" << int(FinishDown) << QList<int>{29} << 29;
+    QTest::newRow("page key") << "30" << int(FinishPageUp) << QList<int>{40} << 40;
+    QTest::newRow("page key at max") << "512" << int(FinishPageUp) << QList<int>{512} << 512;
+    QTest::newRow("up arrow button") << "30" << int(FinishArrow) << QList<int>{31} << 31;
+    QTest::newRow("up key back to start") << "6" << int(FinishUp) << QList<int>{} << 7;
+}
+
+// Told not to report while typing, the edit reports only the number the
+// operator finishes, and Value() keeps the last one until then.
+void TSpinEditTest::FinishedEntry() {
+    QFETCH(QString, Typed);
+    QFETCH(int, Finish);
+    QFETCH(QList<int>, OnFinish);
+    QFETCH(int, Final);
+
+    TSpinEdit Edit(nullptr, QStringLiteral("edEndUniverse"), 1, 512, 7, 1, 10, true);
+    Edit.resize(80, 30);
+    QVERIFY(Edit.ChangeWhileTyping());
+    Edit.SetChangeWhileTyping(false);
+    QVERIFY(!Edit.ChangeWhileTyping());
+    TChangeLog Log;
+    Watch(Edit, Log);
+
+    QSpinBox* Box = Edit.Editor();
+    Box->selectAll();
+    QTest::keyClicks(Box, Typed);
+    QCOMPARE(Log.Values, QList<int>{});
+    QCOMPARE(Edit.Value(), 7);
+
+    switch (TFinish(Finish)) {
+    case FinishEnter:
+        QTest::keyClick(Box, Qt::Key_Return);
+        break;
+    case FinishFocusOut:
+        FocusOut(Box);
+        break;
+    case FinishUp:
+        QTest::keyClick(Box, Qt::Key_Up);
+        break;
+    case FinishDown:
+        QTest::keyClick(Box, Qt::Key_Down);
+        break;
+    case FinishPageUp:
+        QTest::keyClick(Box, Qt::Key_PageUp);
+        break;
+    case FinishArrow: {
+        QStyleOptionSpinBox Option;
+        Option.initFrom(Box);
+        Option.subControls = QStyle::SC_SpinBoxUp;
+        Option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+        const QRect Up =
+            Box->style()->subControlRect(QStyle::CC_SpinBox, &Option, QStyle::SC_SpinBoxUp, Box);
+        QVERIFY(!Up.isEmpty());
+        QTest::mouseClick(Box, Qt::LeftButton, {}, Up.center());
+        break;
+    }
+    }
+    QCOMPARE(Log.Values, OnFinish);
+    QCOMPARE(Edit.Value(), Final);
+    QCOMPARE(Edit.Text(), QString::number(Final));
 }
 
 void TSpinEditTest::Stepping_data() {

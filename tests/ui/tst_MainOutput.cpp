@@ -6,6 +6,7 @@
 #include "MainWindowFixture.h"
 #include "SacnReceiver.h"
 #include "app/MainForm.h"
+#include "output/OutputRules.h"
 #include "output/OutputState.h"
 #include "output/UDPClient.h"
 #include "platform/Actions.h"
@@ -15,8 +16,11 @@
 #include "ui/RangeCoupling.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QTest>
 
 #include <sys/resource.h>
@@ -25,6 +29,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -33,6 +38,44 @@ using TClock = std::chrono::steady_clock;
 namespace {
 
 enum TRangeEdit { StartUniverseEdit, EndUniverseEdit, StartChannelEdit, EndChannelEdit };
+
+// How the operator finishes a typed number.
+enum TFinish { NoFinish, EnterKey, FocusLoss, UpKey, PageDownKey, UpButton };
+
+// The universes and the lit channels of the packets received.
+struct TSeen {
+    std::set<int> Universes;
+    std::set<int> Lit;
+};
+
+TSeen Seen(const std::vector<TReceivedPacket>& Packets) {
+    TSeen Result;
+    for (const TReceivedPacket& P : Packets) {
+        Result.Universes.insert(P.Universe());
+        for (int n = 1; n <= 512; ++n)
+            if (P.Slot(n) != 0)
+                Result.Lit.insert(n);
+    }
+    return Result;
+}
+
+std::set<int> Span(int First, int Last) {
+    std::set<int> Result;
+    for (int n = First; n <= Last; ++n)
+        Result.insert(n);
+    return Result;
+}
+
+bool Within(const std::set<int>& Part, const std::set<int>& Whole) {
+    return std::includes(Whole.begin(), Whole.end(), Part.begin(), Part.end());
+}
+
+QString Text(const std::set<int>& Numbers) {
+    QStringList Parts;
+    for (int n : Numbers)
+        Parts << QString::number(n);
+    return Parts.join(u',');
+}
 
 std::size_t CountArrivedBy(const std::vector<TReceivedPacket>& Packets, TClock::time_point Until) {
     return std::size_t(std::count_if(Packets.begin(), Packets.end(),
@@ -70,10 +113,15 @@ private slots:
 
     void RangeCoupling_data();
     void RangeCoupling();
-    void TypingCouplesEachKeystroke();
+    void TypedRangeSendsOnlyWhatWasEntered_data();
+    void TypedRangeSendsOnlyWhatWasEntered();
     void LoadingSuppressesHandlers();
     void SetEnabling();
+    void NewPortAppliedInBothModes_data();
+    void NewPortAppliedInBothModes();
     void MulticastAndUnicastKeepOperatorsOctets();
+    void UnicastNeverGoesToAGroup_data();
+    void UnicastNeverGoesToAGroup();
     void FrameRepeat();
     void RetargetOnlyOnRealChange_data();
     void RetargetOnlyOnRealChange();
@@ -82,10 +130,16 @@ private slots:
     void FailedOpenIsReportedAndRetried();
     void StartCodeColour_data();
     void StartCodeColour();
+    void StartCodeAndPriorityGoOutAtOnce_data();
+    void StartCodeAndPriorityGoOutAtOnce();
     void PortAboveRangeRefused();
 
 private:
     TSpinEdit* RangeEdit(TRangeEdit Which) const;
+    // Types into the edit (its text selected first unless it has the focus
+    // already) and finishes the number the way the operator would.
+    void TypeAndFinish(TSpinEdit* Edit, const QString& Typed, TFinish How);
+    void Finish(TSpinEdit* Edit, TFinish How);
     void SendTo(uint16_t Port, int Host = 1) { fWindow->SendTo(Port, Host); }
 
     std::unique_ptr<TMainWindowFixture> fWindow;
@@ -118,6 +172,52 @@ TSpinEdit* TMainOutputTest::RangeEdit(TRangeEdit Which) const {
         return fForm->edEndChannel;
     }
     return nullptr;
+}
+
+void TMainOutputTest::Finish(TSpinEdit* Edit, TFinish How) {
+    QSpinBox* Editor = Edit->Editor();
+    switch (How) {
+    case NoFinish:
+        break;
+    case EnterKey:
+        QTest::keyClick(Editor, Qt::Key_Return);
+        break;
+    case FocusLoss:
+        // Tab moves the focus on, as the operator's Tab would.
+        QTest::keyClick(Editor, Qt::Key_Tab);
+        QVERIFY(!Editor->hasFocus());
+        break;
+    case UpKey:
+        QTest::keyClick(Editor, Qt::Key_Up);
+        break;
+    case PageDownKey:
+        QTest::keyClick(Editor, Qt::Key_PageDown);
+        break;
+    case UpButton: {
+        QStyleOptionSpinBox Option;
+        Option.initFrom(Editor);
+        Option.subControls = QStyle::SC_SpinBoxUp;
+        Option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+        const QRect Up = Editor->style()->subControlRect(QStyle::CC_SpinBox, &Option,
+                                                         QStyle::SC_SpinBoxUp, Editor);
+        QVERIFY(!Up.isEmpty());
+        QTest::mouseClick(Editor, Qt::LeftButton, {}, Up.center());
+        break;
+    }
+    }
+}
+
+void TMainOutputTest::TypeAndFinish(TSpinEdit* Edit, const QString& Typed, TFinish How) {
+    QSpinBox* Editor = Edit->Editor();
+    if (!Editor->hasFocus()) {
+        fForm->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(fForm));
+        Editor->setFocus();
+        QTRY_VERIFY(Editor->hasFocus());
+        Editor->selectAll();
+    }
+    QTest::keyClicks(Editor, Typed);
+    Finish(Edit, How);
 }
 
 // ---- range coupling --------------------------------------------------------------
@@ -200,22 +300,105 @@ void TMainOutputTest::RangeCoupling() {
     }
 }
 
-void TMainOutputTest::TypingCouplesEachKeystroke() {
-    fForm->edEndUniverse->SetValue(12);
-    fForm->edStartUniverse->SetValue(1);
-    QCOMPARE(EndUniverse.load(), 12);
+void TMainOutputTest::TypedRangeSendsOnlyWhatWasEntered_data() {
+    QTest::addColumn<int>("Edit");
+    QTest::addColumn<int>("Start");
+    QTest::addColumn<int>("End");
+    QTest::addColumn<QString>("Typed");
+    QTest::addColumn<int>("Finish");
+    QTest::addColumn<int>("ExpectedStart");
+    QTest::addColumn<int>("ExpectedEnd");
 
-    QSpinBox* Editor = fForm->edStartUniverse->Editor();
-    Editor->setFocus();
-    Editor->selectAll();
-    QTest::keyClick(Editor, Qt::Key_3);
-    QCOMPARE(fForm->edStartUniverse->Value(), 3);
-    QCOMPARE(fForm->edEndUniverse->Value(), 12);
-    QTest::keyClick(Editor, Qt::Key_0);
-    QCOMPARE(fForm->edStartUniverse->Value(), 30);
-    QCOMPARE(fForm->edEndUniverse->Value(), 30);
-    QCOMPARE(StartUniverse.load(), 30);
-    QCOMPARE(EndUniverse.load(), 30);
+    // On the way to 30 the text reads 3: coupled at once it would make 3..3.
+    QTest::newRow("universes 20..25, end 30, enter")
+        << int(EndUniverseEdit) << 20 << 25 << "30" << int(EnterKey) << 20 << 30;
+    QTest::newRow("universes 1..12, start 30, focus loss")
+        << int(StartUniverseEdit) << 1 << 12 << "30" << int(FocusLoss) << 30 << 30;
+    QTest::newRow("universes 100..105, start 12, up key")
+        << int(StartUniverseEdit) << 100 << 105 << "12" << int(UpKey) << 13 << 24;
+    QTest::newRow("universes 40..45, end 400, page down")
+        << int(EndUniverseEdit) << 40 << 45 << "400" << int(PageDownKey) << 289 << 300;
+    QTest::newRow("channels 100..200, start 50, enter")
+        << int(StartChannelEdit) << 100 << 200 << "50" << int(EnterKey) << 50 << 200;
+    QTest::newRow("channels 10..20, end 300, focus loss")
+        << int(EndChannelEdit) << 10 << 20 << "300" << int(FocusLoss) << 10 << 300;
+    QTest::newRow("channels 100..200, end 150, up button")
+        << int(EndChannelEdit) << 100 << 200 << "150" << int(UpButton) << 100 << 151;
+    QTest::newRow("channels 5..9, end 600 clamped on enter")
+        << int(EndChannelEdit) << 5 << 9 << "600" << int(EnterKey) << 5 << 512;
+}
+
+// While the operator types, the range on the wire and in the state stays the
+// one last entered; the finished number alone is coupled and sent. A level
+// change after each keystroke puts the range then in force on the wire.
+void TMainOutputTest::TypedRangeSendsOnlyWhatWasEntered() {
+    QFETCH(int, Edit);
+    QFETCH(int, Start);
+    QFETCH(int, End);
+    QFETCH(QString, Typed);
+    QFETCH(int, Finish);
+    QFETCH(int, ExpectedStart);
+    QFETCH(int, ExpectedEnd);
+
+    TSacnReceiver Receiver;
+    SendTo(Receiver.Port());
+    const bool Universes = Edit == StartUniverseEdit || Edit == EndUniverseEdit;
+    TSpinEdit* StartEdit = RangeEdit(Universes ? StartUniverseEdit : StartChannelEdit);
+    TSpinEdit* EndEdit = RangeEdit(Universes ? EndUniverseEdit : EndChannelEdit);
+    fForm->Loading = true;
+    StartEdit->SetValue(Start);
+    EndEdit->SetValue(End);
+    fForm->Loading = false;
+    fForm->ApplySettings();
+    const auto UniverseRange = [] { return TRange{StartUniverse.load(), EndUniverse.load()}; };
+    const auto ChannelRange = [this] { return TRange{fForm->StartChannel, fForm->EndChannel}; };
+    const TRange Universe0 = UniverseRange();
+    const TRange Channel0 = ChannelRange();
+    QCOMPARE(Universes ? Universe0 : Channel0, (TRange{Start, End}));
+    const auto Width = [](const TRange& R) { return std::size_t(R.End - R.Start + 1); };
+    Receiver.Drain(50);
+
+    int Level = 10;
+    const auto SendLevels = [&](std::size_t Packets) {
+        fForm->slIntensity->SetPosition(++Level);
+        return Receiver.Receive(Packets, 2000);
+    };
+    std::vector<TReceivedPacket> WhileTyping;
+    for (const QChar Key : Typed) {
+        TypeAndFinish(RangeEdit(TRangeEdit(Edit)), QString(Key), NoFinish);
+        QCOMPARE(UniverseRange(), Universe0);
+        QCOMPARE(ChannelRange(), Channel0);
+        QCOMPARE(StartEdit->Value(), Start);
+        QCOMPARE(EndEdit->Value(), End);
+        const auto Packets = SendLevels(Width(Universe0));
+        WhileTyping.insert(WhileTyping.end(), Packets.begin(), Packets.end());
+    }
+    QVERIFY(!WhileTyping.empty());
+    const TSeen Typing = Seen(WhileTyping);
+    QVERIFY2(Typing.Universes == Span(Universe0.Start, Universe0.End),
+             qPrintable(Text(Typing.Universes)));
+    QVERIFY2(Typing.Lit == Span(Channel0.Start, Channel0.End), qPrintable(Text(Typing.Lit)));
+
+    this->Finish(RangeEdit(TRangeEdit(Edit)), TFinish(Finish));
+    const TRange After{ExpectedStart, ExpectedEnd};
+    QCOMPARE(StartEdit->Value(), ExpectedStart);
+    QCOMPARE(EndEdit->Value(), ExpectedEnd);
+    QCOMPARE(Universes ? UniverseRange() : ChannelRange(), After);
+
+    const TRange Universe1 = Universes ? After : Universe0;
+    const TRange Channel1 = Universes ? Channel0 : After;
+    Receiver.Drain(50);
+    const TSeen Finished = Seen(SendLevels(Width(Universe1)));
+    QVERIFY2(Finished.Universes == Span(Universe1.Start, Universe1.End),
+             qPrintable(Text(Finished.Universes)));
+    // The channels lit before stay lit; none outside the two ranges ever is.
+    std::set<int> Allowed = Span(Channel0.Start, Channel0.End);
+    Allowed.merge(Span(Channel1.Start, Channel1.End));
+    QVERIFY2(Within(Span(Channel1.Start, Channel1.End), Finished.Lit),
+             qPrintable(Text(Finished.Lit)));
+    QVERIFY2(Within(Finished.Lit, Allowed), qPrintable(Text(Finished.Lit)));
+    QVERIFY2(Within(Seen(Receiver.Drain(50)).Universes, Span(Universe1.Start, Universe1.End)),
+             "a stray frame");
 }
 
 void TMainOutputTest::LoadingSuppressesHandlers() {
@@ -271,19 +454,79 @@ void TMainOutputTest::SetEnabling() {
     fForm->edIPDigit4->SetValue(1);
     QVERIFY(!fForm->edIPSet->isEnabled());
 
-    // The port edit alone does not re-evaluate the button...
+    // The port edit alone re-evaluates the button, and a new port keeps it
+    // enabled while the digits go back to the endpoint's address.
     fForm->edIPPort->SetValue(Receiver.Port() + 1);
-    QVERIFY(!fForm->edIPSet->isEnabled());
-    // ... the next digit change does, and the port keeps it enabled.
-    fForm->edIPDigit4->SetValue(2);
-    fForm->edIPDigit4->SetValue(1);
     QVERIFY(fForm->edIPSet->isEnabled());
-    fForm->edIPPort->SetValue(Receiver.Port());
-    QVERIFY(fForm->edIPSet->isEnabled());
-    fForm->edIPDigit3->SetValue(0); // no change: no event
     fForm->edIPDigit3->SetValue(5);
     fForm->edIPDigit3->SetValue(0);
+    QVERIFY(fForm->edIPSet->isEnabled());
+    fForm->edIPPort->SetValue(Receiver.Port());
     QVERIFY(!fForm->edIPSet->isEnabled());
+}
+
+void TMainOutputTest::NewPortAppliedInBothModes_data() {
+    QTest::addColumn<bool>("Multicast");
+    QTest::addColumn<QString>("Typed"); // empty: the port is stepped with the up key
+    QTest::newRow("unicast, typed") << false << "typed";
+    QTest::newRow("multicast, typed") << true << "typed";
+    QTest::newRow("multicast, up key") << true << "";
+}
+
+// A new port typed into the edit enables "Set" in either mode; "Set" applies
+// it (and, in multicast, keeps the operator's unicast octets), the next frame
+// goes to it, and it is what the settings keep.
+void TMainOutputTest::NewPortAppliedInBothModes() {
+    QFETCH(bool, Multicast);
+    QFETCH(QString, Typed);
+
+    TSacnReceiver Old, New;
+    QVERIFY(New.JoinGroup("239.255.0.1"));
+    QVERIFY(Old.JoinGroup("239.255.0.1"));
+    const uint16_t OldPort = Typed.isEmpty() ? uint16_t(New.Port() - 10) : Old.Port();
+    SendTo(OldPort, 7);
+    if (Multicast)
+        fForm->cbMulticast->SetChecked(true);
+    QCOMPARE(UseMulticast.load(), Multicast);
+    QVERIFY(!fForm->edIPSet->isEnabled());
+
+    // Changing the port back and forth follows the endpoint's port.
+    fForm->edIPPort->SetValue(OldPort + 1);
+    fForm->edIPPort->SetValue(OldPort);
+    QVERIFY(!fForm->edIPSet->isEnabled());
+    if (Typed.isEmpty())
+        TypeAndFinish(fForm->edIPPort, QString(), UpKey);
+    else
+        TypeAndFinish(fForm->edIPPort, QString::number(New.Port()), EnterKey);
+    QCOMPARE(fForm->edIPPort->Value(), int(New.Port()));
+    QVERIFY(fForm->edIPSet->isEnabled());
+    QCOMPARE(UDPClient->Port(), OldPort); // nothing applied before "Set"
+
+    fForm->edIPSet->click();
+    QCOMPARE(fForm->IPPort, int32_t(New.Port()));
+    QCOMPARE(UDPClient->Port(), New.Port());
+    QVERIFY(!fForm->edIPSet->isEnabled());
+    QCOMPARE(fForm->IPHost, QStringLiteral("127.0.0.7"));
+    QCOMPARE(fForm->IPHostDigit4, 7);
+
+    Old.Drain(50);
+    fForm->UpdateFrame();
+    const auto Packet = New.Next(2000);
+    QVERIFY(Packet.has_value());
+    QCOMPARE(Packet->Destination, std::string(Multicast ? "239.255.0.1" : "127.0.0.7"));
+    if (!Typed.isEmpty())
+        QVERIFY(!Old.Next(100).has_value());
+
+    // Back in unicast, the operator's address and the new port.
+    if (Multicast) {
+        fForm->cbUnicast->SetChecked(true);
+        QCOMPARE(fForm->edIPDigit4->Value(), 7);
+        New.Drain(50);
+        fForm->UpdateFrame();
+        const auto Unicast = New.Next(2000);
+        QVERIFY(Unicast.has_value());
+        QCOMPARE(Unicast->Destination, std::string("127.0.0.7"));
+    }
 }
 
 void TMainOutputTest::MulticastAndUnicastKeepOperatorsOctets() {
@@ -318,6 +561,96 @@ void TMainOutputTest::MulticastAndUnicastKeepOperatorsOctets() {
     const auto Packet = Receiver.Next(2000);
     QVERIFY(Packet.has_value());
     QCOMPARE(Packet->Destination, std::string("127.0.0.7"));
+}
+
+void TMainOutputTest::UnicastNeverGoesToAGroup_data() {
+    QTest::addColumn<bool>("FirstRunOctets"); // else the operator's 127.0.0.1
+    QTest::newRow("operator's host") << false;
+    QTest::newRow("first-run octets") << true;
+}
+
+// Universes 1..3 go each to its own group in multicast. Choosing "Unicast"
+// aims every packet at the operator's host at once, never at the group of the
+// last multicast frame; a multicast address there is told on the sequence
+// label (the transmission thread sends nothing by unicast to it).
+void TMainOutputTest::UnicastNeverGoesToAGroup() {
+    QFETCH(bool, FirstRunOctets);
+
+    TSacnReceiver Receiver;
+    for (int U = 1; U <= 3; ++U)
+        QVERIFY(Receiver.JoinGroup(MulticastHost(U)));
+    if (FirstRunOctets) {
+        QCOMPARE(fForm->IPHost, QStringLiteral("239.255.0.1"));
+        fForm->edIPPort->SetValue(Receiver.Port());
+        fForm->edIPSet->click(); // the port, in multicast
+    } else {
+        SendTo(Receiver.Port());
+        fForm->cbMulticast->SetChecked(true);
+    }
+    fForm->edEndUniverse->SetValue(3);
+    QVERIFY(UseMulticast.load());
+
+    // Every packet goes to its universe's group, or by unicast to 127.0.0.1.
+    const auto CheckDestinations = [](const std::vector<TReceivedPacket>& Packets,
+                                      const std::string& Unicast) {
+        QCOMPARE(Packets.size(), std::size_t(3));
+        std::set<int> Universes;
+        for (const TReceivedPacket& P : Packets) {
+            Universes.insert(P.Universe());
+            QCOMPARE(P.Destination, Unicast.empty() ? MulticastHost(P.Universe()) : Unicast);
+        }
+        QCOMPARE(Universes, Span(1, 3));
+    };
+    Receiver.Drain(50);
+    fForm->UpdateFrame();
+    CheckDestinations(Receiver.Receive(3, 2000), std::string());
+    QCOMPARE(UDPClient->Host(), std::string("239.255.0.3"));
+
+    const QString SeqText = fForm->laSeqNo->text();
+    fForm->cbUnicast->SetChecked(true);
+    QCOMPARE(UDPClient->Host(), fForm->IPHost.toStdString());
+    if (FirstRunOctets) {
+        QCOMPARE(fForm->laSeqNo->text(), QStringLiteral("Unicast IP needed"));
+        QVERIFY(fForm->laSeqNo->toolTip().contains(QStringLiteral("multicast group")));
+        // Any change of a setting keeps saying so.
+        fForm->edFrameDelay->SetValue(500);
+        QCOMPARE(fForm->laSeqNo->text(), QStringLiteral("Unicast IP needed"));
+        // A unicast address applied with "Set" ends it.
+        fForm->edIPDigit1->SetValue(127);
+        fForm->edIPDigit2->SetValue(0);
+        fForm->edIPDigit3->SetValue(0);
+        fForm->edIPDigit4->SetValue(1);
+        fForm->edIPSet->click();
+        QCOMPARE(fForm->laSeqNo->text(), QStringLiteral("Seq #"));
+        QVERIFY(fForm->laSeqNo->toolTip().isEmpty());
+        QCOMPARE(UDPClient->Host(), std::string("127.0.0.1"));
+    } else {
+        QCOMPARE(fForm->laSeqNo->text(), SeqText);
+    }
+    Receiver.Drain(50);
+    fForm->UpdateFrame();
+    CheckDestinations(Receiver.Receive(3, 2000), "127.0.0.1");
+    QTRY_VERIFY(fForm->laSeqNo->text().startsWith(QStringLiteral("Seq #: ")));
+
+    // And back: each universe to its own group again.
+    fForm->cbMulticast->SetChecked(true);
+    Receiver.Drain(50);
+    fForm->UpdateFrame();
+    CheckDestinations(Receiver.Receive(3, 2000), std::string());
+
+    // The first-run octets again by unicast: told, and ended by choosing multicast.
+    if (FirstRunOctets) {
+        fForm->cbUnicast->SetChecked(true);
+        fForm->edIPDigit1->SetValue(239);
+        fForm->edIPDigit2->SetValue(255);
+        fForm->edIPDigit3->SetValue(0);
+        fForm->edIPDigit4->SetValue(1);
+        fForm->edIPSet->click();
+        QCOMPARE(fForm->IPHost, QStringLiteral("239.255.0.1"));
+        QCOMPARE(fForm->laSeqNo->text(), QStringLiteral("Unicast IP needed"));
+        fForm->cbMulticast->SetChecked(true);
+        QCOMPARE(fForm->laSeqNo->text(), QStringLiteral("Seq #"));
+    }
 }
 
 // ---- frame repeat ----------------------------------------------------------------
@@ -393,11 +726,8 @@ void TMainOutputTest::RetargetOnlyOnRealChange() {
     QCOMPARE(First->Destination, std::string(Multicast ? "239.255.0.1" : "127.0.0.1"));
     QVERIFY(!Receiver.Next(100).has_value());
 
-    fForm->edStartCode->SetValue(9);
-    const auto Next = Receiver.Next(500);
-    QCOMPARE(Next.has_value(), FrameAtOnce);
-    if (Next)
-        QCOMPARE(Next->StartCode(), uint8_t(9));
+    fForm->edFrameDelay->SetValue(1990);
+    QCOMPARE(Receiver.Next(500).has_value(), FrameAtOnce);
     QVERIFY(fForm->FrameTimer->Enabled());
 }
 
@@ -408,8 +738,6 @@ void TMainOutputTest::SetSendsToNewPort() {
     QVERIFY(Old.Next(2000).has_value());
 
     fForm->edIPPort->SetValue(New.Port());
-    fForm->edIPDigit4->SetValue(2);
-    fForm->edIPDigit4->SetValue(1); // "Set" is re-evaluated by the digits only
     QVERIFY(fForm->edIPSet->isEnabled());
     fForm->edIPSet->click();
     QCOMPARE(fForm->IPPort, int32_t(New.Port()));
@@ -493,6 +821,57 @@ void TMainOutputTest::StartCodeColour() {
         QCOMPARE(fForm->edStartCode->EditColor(), QColor(Qt::yellow));
     else
         QVERIFY(!fForm->edStartCode->EditColor().isValid());
+}
+
+void TMainOutputTest::StartCodeAndPriorityGoOutAtOnce_data() {
+    QTest::addColumn<bool>("Multicast");
+    QTest::addColumn<bool>("Priority"); // else the start code
+    QTest::addColumn<QString>("Typed");
+    QTest::addColumn<int>("Finish");
+    QTest::addColumn<int>("Expected"); // -1: nothing new, no frame
+
+    // The start code starts at 0, the priority at 100.
+    QTest::newRow("start code typed, unicast") << false << false << "12" << int(EnterKey) << 12;
+    QTest::newRow("start code typed, multicast") << true << false << "221" << int(FocusLoss) << 221;
+    QTest::newRow("start code stepped") << false << false << "" << int(UpKey) << 1;
+    QTest::newRow("start code unchanged") << false << false << "0" << int(EnterKey) << -1;
+    QTest::newRow("priority stepped, unicast") << false << true << "" << int(UpKey) << 101;
+    QTest::newRow("priority paged, multicast") << true << true << "" << int(PageDownKey) << 90;
+}
+
+// With frame repeat off, a new start code or priority sends one frame at once,
+// carrying it; the digits on the way to a typed start code send nothing.
+void TMainOutputTest::StartCodeAndPriorityGoOutAtOnce() {
+    QFETCH(bool, Multicast);
+    QFETCH(bool, Priority);
+    QFETCH(QString, Typed);
+    QFETCH(int, Finish);
+    QFETCH(int, Expected);
+
+    TSacnReceiver Receiver;
+    QVERIFY(Receiver.JoinGroup("239.255.0.1"));
+    SendTo(Receiver.Port());
+    if (Multicast)
+        fForm->cbMulticast->SetChecked(true);
+    QVERIFY(!fForm->FrameRepeatEnabled);
+    QCOMPARE(fForm->SACNSender->StartCode(), uint8_t(0));
+    QCOMPARE(fForm->SACNSender->Priority(), uint8_t(100));
+    Receiver.Drain(50);
+
+    TSpinEdit* Edit = Priority ? fForm->edPriority : fForm->edStartCode;
+    TypeAndFinish(Edit, Typed, NoFinish);
+    QVERIFY(!Receiver.Next(150).has_value());
+    this->Finish(Edit, TFinish(Finish));
+    if (Expected < 0) {
+        QVERIFY(!Receiver.Next(300).has_value());
+        return;
+    }
+    const auto Packet = Receiver.Next(1000);
+    QVERIFY(Packet.has_value());
+    QCOMPARE(Packet->Destination, std::string(Multicast ? "239.255.0.1" : "127.0.0.1"));
+    QCOMPARE(int(Priority ? Packet->Priority() : Packet->StartCode()), Expected);
+    QCOMPARE(int(Priority ? Packet->StartCode() : Packet->Priority()), Priority ? 0 : 100);
+    QVERIFY(!Receiver.Next(200).has_value()); // one frame, no repeat
 }
 
 void TMainOutputTest::PortAboveRangeRefused() {
