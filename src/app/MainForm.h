@@ -154,10 +154,14 @@ public:
     // ---- settings file (src/app/SettingsFile.cpp) -------------------------------
     void LoadDefaults();
     // Returns false, with the reason in *Error, when the file is there but
-    // cannot be read as XML; nothing has been read then.
+    // cannot be read, is too large or too deep, or is not XML; nothing has
+    // been read then, and the file has been set aside.
     bool LoadSettings(QString* Error = nullptr);
     // Returns false, with the reason in *Error, when the file could not be written.
     bool SaveSettings(QString* Error = nullptr);
+    // Set when the file could be neither read nor set aside at start-up: the
+    // close then leaves it as it is rather than write over it.
+    bool KeepSettingsFile = false;
     void SettingsToControls();
     void btLoadDefaultsClick(QObject* Sender);
 
