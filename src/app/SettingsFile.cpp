@@ -344,7 +344,11 @@ bool TfmMain::LoadSettings(QString* Error) {
         }
         return false;
     }
+    ReadSettingsDocument(Document);
+    return true;
+}
 
+void TfmMain::ReadSettingsDocument(const QDomDocument& Document) {
     // Stored values are brought into the ranges the rest of the program relies on.
     const auto In = [](int32_t Value, int32_t Min, int32_t Max) {
         return std::clamp(Value, Min, Max);
@@ -435,10 +439,9 @@ bool TfmMain::LoadSettings(QString* Error) {
     if (const QDomElement CID = Root.firstChildElement(QStringLiteral("CID")); !CID.isNull())
         if (const std::optional<TACNCID> Stored = ParseCID(CID.text()))
             SACNSender->SetCID(*Stored);
-    return true;
 }
 
-bool TfmMain::SaveSettings(QString* Error) {
+QByteArray TfmMain::SettingsBytes() const {
     QDomDocument Document;
     QDomElement Root = Document.createElement(QStringLiteral("Settings"));
     Document.appendChild(Root);
@@ -488,7 +491,10 @@ bool TfmMain::SaveSettings(QString* Error) {
     AddChildInteger(General, QStringLiteral("DisplayFormat"), int32_t(DisplayFormat));
     QDomElement CID = AddGroup(Root, QStringLiteral("CID"));
     CID.appendChild(Document.createTextNode(CIDText(SACNSender->CID())));
+    return SettingsDocumentBytes(Document);
+}
 
+bool TfmMain::SaveSettings(QString* Error) {
     const QString Shown = QDir::toNativeSeparators(SettingsFileName);
     if (KeepSettingsFile) {
         if (Error)
@@ -504,7 +510,7 @@ bool TfmMain::SaveSettings(QString* Error) {
     // Written beside the old file and renamed over it: a failed save leaves
     // the old file whole. Unbuffered, so that a short write (a full disk) is
     // seen here; a buffered one can slip through the commit unreported.
-    const QByteArray Bytes = SettingsDocumentBytes(Document);
+    const QByteArray Bytes = SettingsBytes();
     QSaveFile File(SettingsFileName);
     bool Saved = File.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     qint64 Written = 0;
