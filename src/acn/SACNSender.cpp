@@ -35,6 +35,16 @@ constexpr std::size_t MaxNameBytes = sizeof(TSACNPacket{}.UTFSourceName) - 1;
 TSACNSender::TSACNSender() = default;
 TSACNSender::~TSACNSender() = default;
 
+TACNCID TSACNSender::CID() const {
+    std::lock_guard<std::mutex> Guard(fLock);
+    return fCID;
+}
+
+void TSACNSender::SetCID(const TACNCID& Value) {
+    std::lock_guard<std::mutex> Guard(fLock);
+    fCID = Value;
+}
+
 std::string TSACNSender::Name() const {
     std::lock_guard<std::mutex> Guard(fLock);
     return fName;

@@ -137,7 +137,10 @@ public:
     TSACNSender(const TSACNSender&) = delete;
     TSACNSender& operator=(const TSACNSender&) = delete;
 
-    TACNCID CID() const { return fCID; }
+    // The source's identity, the same in every packet. Both take LockLevels()
+    // themselves: a build reads the CID under it.
+    TACNCID CID() const;
+    void SetCID(const TACNCID& Value);
     // The name goes into the 64-byte source name field with a terminating
     // zero: a longer name is cut to 63 bytes when set. Both take LockLevels()
     // themselves.
@@ -179,6 +182,7 @@ private:
     TSACNPacket MakeSACNPacketLocked();
 
     mutable std::mutex fLock;
+    // Guarded by fLock.
     TACNCID fCID{};
     std::atomic<uint8_t> fPriority{100};
     std::atomic<uint8_t> fStartCode{0};

@@ -1,5 +1,6 @@
 #include "app/Lifecycle.h"
 #include "app/MainForm.h"
+#include "app/SettingsFile.h"
 #include "output/OutputRules.h"
 #include "output/SendFrame.h"
 #include "output/UDPClient.h"
@@ -138,6 +139,9 @@ void TfmMain::FormCreate() {
     // An unreadable file is reported and start-up goes on with the defaults.
     if (QString Error; !LoadSettings(&Error))
         QMessageBox::warning(this, QStringLiteral("Lumora"), Error);
+    // The source's identity: the stored one, else one made on this first run.
+    if (IsNilCID(SACNSender->CID()))
+        SACNSender->SetCID(NewCID());
     edChaseGrouping->SetItemIndex(ChaseGrouping);
 
     IPHost =

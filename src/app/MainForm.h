@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+class QDomDocument;
 class QGroupBox;
 class QLabel;
 class QTabWidget;
@@ -154,10 +155,18 @@ public:
     // ---- settings file (src/app/SettingsFile.cpp) -------------------------------
     void LoadDefaults();
     // Returns false, with the reason in *Error, when the file is there but
-    // cannot be read as XML; nothing has been read then.
+    // cannot be read, is too large or too deep, or is not XML; nothing has
+    // been read then, and the file has been set aside.
     bool LoadSettings(QString* Error = nullptr);
+    // The values of a parsed settings document into the state, brought into range.
+    void ReadSettingsDocument(const QDomDocument& Document);
     // Returns false, with the reason in *Error, when the file could not be written.
     bool SaveSettings(QString* Error = nullptr);
+    // The bytes SaveSettings writes.
+    QByteArray SettingsBytes() const;
+    // Set when the file could be neither read nor set aside at start-up: the
+    // close then leaves it as it is rather than write over it.
+    bool KeepSettingsFile = false;
     void SettingsToControls();
     void btLoadDefaultsClick(QObject* Sender);
 

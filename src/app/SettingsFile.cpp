@@ -5,12 +5,16 @@
 #include "platform/Choices.h"
 #include "platform/SpinEdit.h"
 #include "platform/VSlider.h"
+#include "ui/RangeCoupling.h"
 
 #include <QDir>
 #include <QDomNamedNodeMap>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QSaveFile>
+#include <QUuid>
+#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
@@ -152,6 +156,121 @@ QByteArray SettingsDocumentBytes(const QDomDocument& Document) {
     return Bytes;
 }
 
+// ---- reading the file -------------------------------------------------------------
+
+bool ParseSettingsDocument(const QByteArray& Bytes, QDomDocument& Document, QString* Error) {
+    // A first pass with the stream reader knows the depth at every step and
+    // stops at the first level too deep, before the DOM sees any of it.
+    QXmlStreamReader Reader(Bytes);
+    // As the DOM reads it: prefixes are part of the names.
+    Reader.setNamespaceProcessing(false);
+    int Depth = 0;
+    while (!Reader.atEnd()) {
+        const QXmlStreamReader::TokenType Token = Reader.readNext();
+        if (Token == QXmlStreamReader::StartElement && ++Depth > MaxSettingsDepth) {
+            if (Error)
+                *Error = QStringLiteral("nests elements deeper than %1 levels (line %2, column "
+                                        "%3), far more than a settings file holds.")
+                             .arg(MaxSettingsDepth)
+                             .arg(Reader.lineNumber())
+                             .arg(Reader.columnNumber());
+            return false;
+        }
+        if (Token == QXmlStreamReader::EndElement)
+            --Depth;
+    }
+    QString Message;
+    int Line = 0;
+    int Column = 0;
+    if (!Reader.hasError()) {
+        if (Document.setContent(Bytes, &Message, &Line, &Column))
+            return true;
+    } else {
+        Message = Reader.errorString();
+        Line = int(Reader.lineNumber());
+        Column = int(Reader.columnNumber());
+    }
+    if (Error)
+        *Error = QStringLiteral("is not well-formed XML (line %1, column %2): %3")
+                     .arg(QString::number(Line), QString::number(Column), Message);
+    return false;
+}
+
+QString SetSettingsFileAside(const QString& FileName, QString* Error) {
+    const QString First = FileName + QStringLiteral(".bad");
+    for (int Number = 0; Number < 100; ++Number) {
+        const QString Name = Number == 0 ? First : First + QStringLiteral(".%1").arg(Number);
+        // A name that is taken, by a file or a folder, keeps what it holds.
+        if (QFileInfo::exists(Name) || QFileInfo(Name).isSymLink())
+            continue;
+        // Renamed, not copied: a file that cannot be read can still be moved.
+        // The rename never replaces an existing name.
+        if (QDir().rename(FileName, Name))
+            return Name;
+        if (Error)
+            *Error = QStringLiteral("it could not be renamed to \"%1\"")
+                         .arg(QDir::toNativeSeparators(Name));
+        return QString();
+    }
+    if (Error)
+        *Error = QStringLiteral("\"%1\" and the 99 names after it are taken")
+                     .arg(QDir::toNativeSeparators(First));
+    return QString();
+}
+
+// ---- the source's CID -------------------------------------------------------------
+
+QString CIDText(const TACNCID& CID) {
+    // The packet's CID field holds the UUID's bytes in this order.
+    const uint8_t Bytes[16] = {uint8_t(CID.D1 >> 24),
+                               uint8_t(CID.D1 >> 16),
+                               uint8_t(CID.D1 >> 8),
+                               uint8_t(CID.D1),
+                               uint8_t(CID.D2 >> 8),
+                               uint8_t(CID.D2),
+                               uint8_t(CID.D3 >> 8),
+                               uint8_t(CID.D3),
+                               uint8_t(CID.D4 >> 8),
+                               uint8_t(CID.D4),
+                               CID.D5[0],
+                               CID.D5[1],
+                               CID.D5[2],
+                               CID.D5[3],
+                               CID.D5[4],
+                               CID.D5[5]};
+    return QUuid::fromRfc4122(QByteArrayView(Bytes, sizeof(Bytes))).toString(QUuid::WithoutBraces);
+}
+
+static TACNCID CIDFromUuid(const QUuid& Uuid) {
+    const QByteArray Bytes = Uuid.toRfc4122();
+    const auto Byte = [&Bytes](int i) { return uint8_t(Bytes[i]); };
+    TACNCID CID;
+    CID.D1 = uint32_t(Byte(0)) << 24 | uint32_t(Byte(1)) << 16 | uint32_t(Byte(2)) << 8 | Byte(3);
+    CID.D2 = uint16_t(Byte(4) << 8 | Byte(5));
+    CID.D3 = uint16_t(Byte(6) << 8 | Byte(7));
+    CID.D4 = uint16_t(Byte(8) << 8 | Byte(9));
+    for (int i = 0; i < 6; ++i)
+        CID.D5[i] = Byte(10 + i);
+    return CID;
+}
+
+std::optional<TACNCID> ParseCID(const QString& Text) {
+    const QUuid Uuid = QUuid::fromString(Text.trimmed());
+    if (Uuid.isNull())
+        return std::nullopt;
+    return CIDFromUuid(Uuid);
+}
+
+bool IsNilCID(const TACNCID& CID) {
+    return CID.D1 == 0 && CID.D2 == 0 && CID.D3 == 0 && CID.D4 == 0 &&
+           std::all_of(std::begin(CID.D5), std::end(CID.D5), [](uint8_t B) { return B == 0; });
+}
+
+TACNCID NewCID() {
+    // Version 4, from the system's random source.
+    return CIDFromUuid(QUuid::createUuid());
+}
+
 // ---- the settings of the main window ----------------------------------------------
 
 void TfmMain::LoadDefaults() {
@@ -179,40 +298,57 @@ void TfmMain::LoadDefaults() {
 }
 
 bool TfmMain::LoadSettings(QString* Error) {
-    if (!QFile::exists(SettingsFileName))
+    const QFileInfo Info(SettingsFileName);
+    if (!Info.exists())
         return true;
     const QString Shown = QDir::toNativeSeparators(SettingsFileName);
-    QFile File(SettingsFileName);
-    if (!File.open(QIODevice::ReadOnly)) {
-        if (Error)
-            *Error = QStringLiteral(
-                         "The settings file \"%1\" could not be read: %2\n\nThe defaults are used.")
-                         .arg(Shown, File.errorString());
-        return false;
-    }
+    // What is wrong with the file, completing "The settings file "..." ".
+    QString Problem;
     QDomDocument Document;
-    QString Message;
-    int Line = 0;
-    int Column = 0;
-    if (!Document.setContent(&File, &Message, &Line, &Column)) {
-        File.close();
-        // Keep the operator's file: the save at close would replace it.
-        const QString BadName = SettingsFileName + QStringLiteral(".bad");
-        QFile::remove(BadName);
-        const bool Kept = QFile::copy(SettingsFileName, BadName);
+    if (!Info.isFile()) {
+        // Not even opened: a named pipe would wait for a writer.
+        Problem = QStringLiteral("could not be read: it is not a file.");
+    } else {
+        QFile File(SettingsFileName);
+        if (!File.open(QIODevice::ReadOnly)) {
+            Problem = QStringLiteral("could not be read: %1.").arg(File.errorString());
+        } else {
+            // One byte more than allowed tells a file too large, whatever size it claims.
+            const QByteArray Bytes = File.read(MaxSettingsFileBytes + 1);
+            if (File.error() != QFileDevice::NoError)
+                Problem = QStringLiteral("could not be read: %1.").arg(File.errorString());
+            else if (Bytes.size() > MaxSettingsFileBytes)
+                Problem = QStringLiteral("is larger than %1 KiB, far more than a settings file "
+                                         "holds.")
+                              .arg(MaxSettingsFileBytes / 1024);
+            else
+                ParseSettingsDocument(Bytes, Document, &Problem);
+        }
+    }
+    if (!Problem.isEmpty()) {
+        // The save at close must not replace the operator's file: move it
+        // aside, or failing that, keep the close from writing over it.
+        QString Reason;
+        const QString Aside = SetSettingsFileAside(SettingsFileName, &Reason);
+        KeepSettingsFile = Aside.isEmpty();
         if (Error) {
-            *Error =
-                QStringLiteral(
-                    "The settings file \"%1\" is not well-formed XML (line %2, column %3): %4\n\n"
-                    "The defaults are used.")
-                    .arg(Shown, QString::number(Line), QString::number(Column), Message);
-            if (Kept)
-                *Error += QStringLiteral(" The unreadable file is kept as \"%1\".")
-                              .arg(QDir::toNativeSeparators(BadName));
+            *Error = QStringLiteral("The settings file \"%1\" %2\n\nThe defaults are used. ")
+                         .arg(Shown, Problem);
+            if (!KeepSettingsFile)
+                *Error += QStringLiteral("The file is kept as \"%1\".")
+                              .arg(QDir::toNativeSeparators(Aside));
+            else
+                *Error += QStringLiteral("The file could not be set aside (%1), so the settings "
+                                         "will not be saved over it when the program closes.")
+                              .arg(Reason);
         }
         return false;
     }
+    ReadSettingsDocument(Document);
+    return true;
+}
 
+void TfmMain::ReadSettingsDocument(const QDomDocument& Document) {
     // Stored values are brought into the ranges the rest of the program relies on.
     const auto In = [](int32_t Value, int32_t Min, int32_t Max) {
         return std::clamp(Value, Min, Max);
@@ -258,17 +394,26 @@ bool TfmMain::LoadSettings(QString* Error) {
             IPHostDigit4 = In(ReadIntegerAttribute(IP, QStringLiteral("HostDigit4"), 1), 0, 255);
             IPPort = In(ReadIntegerAttribute(IP, QStringLiteral("Port"), 5568), 0, 65535);
         }
-        // Each end of the universe range on its own: the stored order and width stay.
+        // Start is kept; End is brought after it and, for universes, into the
+        // span one frame holds: a stored 1..63999 would send 63,999 datagrams
+        // per frame, and a stored 10..5 none at all.
         if (const QDomElement Universe = General.firstChildElement(QStringLiteral("Universe"));
             !Universe.isNull()) {
-            StartUniverse =
+            const int32_t Start =
                 In(ReadIntegerAttribute(Universe, QStringLiteral("Start"), 1), 1, 63999);
-            EndUniverse = In(ReadIntegerAttribute(Universe, QStringLiteral("End"), 1), 1, 63999);
+            const int32_t End =
+                In(ReadIntegerAttribute(Universe, QStringLiteral("End"), 1), 1, 63999);
+            StartUniverse = Start;
+            EndUniverse = In(End, Start, std::min(Start + MaxUniverseSpan, 63999));
         }
         if (const QDomElement Channels = General.firstChildElement(QStringLiteral("Channel"));
             !Channels.isNull()) {
-            StartChannel = In(ReadIntegerAttribute(Channels, QStringLiteral("Start"), 1), 1, 512);
-            EndChannel = In(ReadIntegerAttribute(Channels, QStringLiteral("End"), 512), 1, 512);
+            const int32_t Start =
+                In(ReadIntegerAttribute(Channels, QStringLiteral("Start"), 1), 1, 512);
+            const int32_t End =
+                In(ReadIntegerAttribute(Channels, QStringLiteral("End"), 512), 1, 512);
+            StartChannel = Start;
+            EndChannel = std::max(End, Start);
         }
         if (const QDomElement Repeat = General.firstChildElement(QStringLiteral("FrameRepeat"));
             !Repeat.isNull()) {
@@ -288,10 +433,15 @@ bool TfmMain::LoadSettings(QString* Error) {
         DisplayFormat =
             TDisplayFormat(In(ReadChildInteger(General, QStringLiteral("DisplayFormat"), 0), 0, 2));
     }
-    return true;
+
+    // The source's identity. Without one (a file of an earlier version) the
+    // sender keeps its own, and start-up makes one if it has none.
+    if (const QDomElement CID = Root.firstChildElement(QStringLiteral("CID")); !CID.isNull())
+        if (const std::optional<TACNCID> Stored = ParseCID(CID.text()))
+            SACNSender->SetCID(*Stored);
 }
 
-bool TfmMain::SaveSettings(QString* Error) {
+QByteArray TfmMain::SettingsBytes() const {
     QDomDocument Document;
     QDomElement Root = Document.createElement(QStringLiteral("Settings"));
     Document.appendChild(Root);
@@ -339,11 +489,28 @@ bool TfmMain::SaveSettings(QString* Error) {
     AddChildInteger(General, QStringLiteral("StartCode"), SACNSender->StartCode());
     AddChildInteger(General, QStringLiteral("Priority"), SACNSender->Priority());
     AddChildInteger(General, QStringLiteral("DisplayFormat"), int32_t(DisplayFormat));
+    QDomElement CID = AddGroup(Root, QStringLiteral("CID"));
+    CID.appendChild(Document.createTextNode(CIDText(SACNSender->CID())));
+    return SettingsDocumentBytes(Document);
+}
+
+bool TfmMain::SaveSettings(QString* Error) {
+    const QString Shown = QDir::toNativeSeparators(SettingsFileName);
+    if (KeepSettingsFile) {
+        if (Error)
+            *Error = QStringLiteral("The settings could not be saved to \"%1\": the file there "
+                                    "could not be read at start-up and could not be set aside, "
+                                    "so it is left as it was.")
+                         .arg(Shown);
+        return false;
+    }
+    // The folder may have gone while the program ran; start-up would make it.
+    QDir().mkpath(SettingsPath);
 
     // Written beside the old file and renamed over it: a failed save leaves
     // the old file whole. Unbuffered, so that a short write (a full disk) is
     // seen here; a buffered one can slip through the commit unreported.
-    const QByteArray Bytes = SettingsDocumentBytes(Document);
+    const QByteArray Bytes = SettingsBytes();
     QSaveFile File(SettingsFileName);
     bool Saved = File.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     qint64 Written = 0;
@@ -355,11 +522,14 @@ bool TfmMain::SaveSettings(QString* Error) {
     }
     Saved = Saved && File.commit();
     if (!Saved) {
-        if (Error)
-            *Error = QStringLiteral("The settings could not be saved to \"%1\": %2\n\n"
-                                    "The settings file is left as it was.")
-                         .arg(QDir::toNativeSeparators(SettingsFileName), File.errorString());
+        const QString Failure = File.errorString();
         File.cancelWriting();
+        if (Error)
+            *Error = QStringLiteral("The settings could not be saved to \"%1\": %2\n\n%3")
+                         .arg(Shown, Failure,
+                              QFileInfo(SettingsFileName).isFile()
+                                  ? QStringLiteral("The settings file is left as it was.")
+                                  : QStringLiteral("There is no settings file there now."));
     }
     return Saved;
 }

@@ -2,12 +2,15 @@
 // Access to the values of the settings file, one element at a time, and the
 // serialisation of the document in the file's own layout.
 
+#include "acn/SACNSender.h"
+
 #include <QByteArray>
 #include <QDomDocument>
 #include <QDomElement>
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 // Appends a child element Name whose text is Value; false on any error.
 bool AddChildInteger(QDomElement& Element, const QString& Name, int32_t Value);
@@ -30,3 +33,27 @@ bool ParseStoredBoolean(const QString& Text, bool Default);
 // by two spaces per level, CR LF line breaks. Attributes keep the order in
 // which the settings writer adds them.
 QByteArray SettingsDocumentBytes(const QDomDocument& Document);
+
+// A settings file holds a few hundred bytes and three levels of elements.
+// Anything far beyond that is refused unread, as a malformed file is: the
+// DOM's time grows with the square of the nesting depth.
+constexpr qint64 MaxSettingsFileBytes = 1024 * 1024;
+constexpr int MaxSettingsDepth = 32;
+
+// Parses the bytes of a settings file; false, with the reason in *Error, when
+// they are not well-formed XML or nest elements deeper than MaxSettingsDepth
+// (the document element is level 1). The caller keeps to MaxSettingsFileBytes.
+bool ParseSettingsDocument(const QByteArray& Bytes, QDomDocument& Document, QString* Error);
+
+// Moves the settings file (or whatever stands under its name) aside to the
+// first free name of "<name>.bad", "<name>.bad.1" .. "<name>.bad.99", never
+// over another file. The new name, or empty (with the reason in *Error).
+QString SetSettingsFileAside(const QString& FileName, QString* Error);
+
+// The CID as a UUID in its text form, lower case, without braces.
+QString CIDText(const TACNCID& CID);
+// A CID stored as a UUID's text; nothing for other text or the nil UUID.
+std::optional<TACNCID> ParseCID(const QString& Text);
+bool IsNilCID(const TACNCID& CID);
+// A new random CID, a UUID of version 4.
+TACNCID NewCID();

@@ -1,12 +1,14 @@
 #include "ui/About.h"
 
 #include "app/MainForm.h"
+#include "app/SettingsFile.h"
 #include "platform/Actions.h"
 #include "platform/Icons.h"
 #include "platform/VersionInfo.h"
 #include "ui/Fonts.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QShowEvent>
@@ -51,13 +53,23 @@ TfmAbout::TfmAbout(QWidget* Parent)
     laProgramVersion->setFont(ArialLikeFont(10));
     laProgramVersion->setGeometry(4, 88, 152, 16);
 
+    // Below the button, full width: the UUID is 36 characters long. It can
+    // be selected and copied, to tell sources apart on the network.
+    laCID = new QLabel(QStringLiteral("CID"), this);
+    laCID->setObjectName(QStringLiteral("laCID"));
+    laCID->setGeometry(4, 120, 232, 14);
+    laCID->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont CIDFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    CIDFont.setPointSize(7);
+    laCID->setFont(CIDFont);
+
     btOK = new TButton(this, QStringLiteral("btOK"), QStringLiteral("OK"), RoleIcon(TIconRole::OK));
     btOK->setGeometry(160, 92, 75, 25);
     btOK->setDefault(true);
     btOK->setAutoDefault(true);
     connect(btOK, &TButton::OnClick, this, &QDialog::accept);
 
-    setFixedSize(240, 122);
+    setFixedSize(240, 138);
 }
 
 TfmAbout::~TfmAbout() {
@@ -68,6 +80,8 @@ TfmAbout::~TfmAbout() {
 void TfmAbout::FormShow() {
     laProgramName->setText(TVersionInfo::ProductName());
     laProgramVersion->setText(QStringLiteral("Version ") + TVersionInfo::FileVersion());
+    if (fmMain && fmMain->SACNSender)
+        laCID->setText(QStringLiteral("CID ") + CIDText(fmMain->SACNSender->CID()));
 }
 
 void TfmAbout::showEvent(QShowEvent* Event) {

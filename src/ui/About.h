@@ -1,5 +1,6 @@
 #pragma once
-// The about box: the program's name and version, shown modally.
+// The about box: the program's name and version and the source's CID, shown
+// modally.
 
 #include <QDialog>
 
@@ -16,6 +17,8 @@ public:
     QLabel* RTFLabel1 = nullptr;
     QLabel* laProgramName = nullptr;
     QLabel* laProgramVersion = nullptr;
+    // The source's CID, the identity receivers know this installation by.
+    QLabel* laCID = nullptr;
     TButton* btOK = nullptr;
 
 protected:

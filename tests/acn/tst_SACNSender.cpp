@@ -37,6 +37,7 @@ private slots:
     void encodings_data();
     void encodings();
     void startCodeReachesLevelsAtBuild();
+    void cidInUuidOrder();
     void sourceName_data();
     void sourceName();
     void slotSetters_data();
@@ -142,6 +143,23 @@ void TestSACNSender::startCodeReachesLevelsAtBuild() {
     QCOMPARE(Sender.fLevels[0], uint8_t(0xDD));
     QCOMPARE(Sender.Data()[SACNOffset::DMX], uint8_t(0x17));
     QCOMPARE(Sender.fLevels[0], uint8_t(0x17));
+}
+
+// The CID field carries the UUID's 16 bytes in their network order.
+void TestSACNSender::cidInUuidOrder() {
+    TSACNSender Sender;
+    TACNCID Cid;
+    Cid.D1 = 0x01234567;
+    Cid.D2 = 0x89AB;
+    Cid.D3 = 0x4DEF;
+    Cid.D4 = 0x8123;
+    const uint8_t Node[6] = {0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
+    std::copy(std::begin(Node), std::end(Node), Cid.D5);
+    Sender.SetCID(Cid);
+    CompareBytes(ToBytes(Sender.Data()).mid(qsizetype(SACNOffset::CID), 16),
+                 Bytes({0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0x4D, 0xEF, 0x81, 0x23, 0x45, 0x67,
+                        0x89, 0xAB, 0xCD, 0xEF}));
+    QCOMPARE(Sender.CID().D4, uint16_t(0x8123));
 }
 
 void TestSACNSender::sourceName_data() {

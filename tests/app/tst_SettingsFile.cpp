@@ -4,6 +4,7 @@
 #include "SacnReceiver.h"
 #include "TempSettings.h"
 #include "app/MainForm.h"
+#include "app/SettingsFile.h"
 #include "output/SendFrame.h"
 #include "output/UDPClient.h"
 #include "platform/Actions.h"
@@ -16,9 +17,13 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QTest>
+#include <QUuid>
 
 #include <csignal>
+#include <fcntl.h>
+#include <set>
 #include <sys/resource.h>
+#include <unistd.h>
 
 class TSettingsFileTest : public QObject {
     Q_OBJECT
@@ -35,11 +40,35 @@ private slots:
     void defaultsButton();
     void badXmlKeptAndStartUpGoesOn();
     void failedSaveKeepsOldFile();
+    void storedRanges_data();
+    void storedRanges();
+    void storedRangesOnTheWire();
+    void eachInstallationItsOwnCID();
+    void cidKeptAcrossRunsAndDefaults();
+    void storedCID_data();
+    void storedCID();
+    void limits_data();
+    void limits();
+    void unreadableFileSetAside_data();
+    void unreadableFileSetAside();
+    void takenBadNames();
+    void fileThatCannotBeSetAsideIsNotOverwritten();
+    void saveWhenTheFolderWentAway();
 };
 
 static QByteArray Golden() {
     QFile File(QStringLiteral(LUMORA_APP_TEST_DIR "/FirstRunSettings.xml"));
     return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
+}
+
+// The CID the golden file holds.
+static const QByteArray GoldenCID("5f0c2a8e-3b7d-4e91-a6c4-0d8b1f27e953");
+
+// The golden file as written by a run whose CID is Cid.
+static QByteArray GoldenWithCID(const TACNCID& Cid) {
+    QByteArray Expected = Golden();
+    Expected.replace(GoldenCID, CIDText(Cid).toLatin1());
+    return Expected;
 }
 
 static QByteArray ReadFile(const QString& Name) {
@@ -159,11 +188,16 @@ void TSettingsFileTest::firstRun() {
     QCOMPARE(Main.pos(), QPoint(0, 0));
     QCOMPARE(StoredNumbers(Main), Defaults);
 
+    // The first run makes the source's CID: a random UUID, version 4.
+    const QUuid Cid = QUuid::fromString(CIDText(Main.SACNSender->CID()));
+    QCOMPARE(Cid.version(), QUuid::Random);
+    QCOMPARE(Cid.variant(), QUuid::DCE);
+
     Main.show();
     QVERIFY(!fmUniverseData->isVisible());
     Main.close();
-    const QByteArray Expected = Golden();
-    QVERIFY(!Expected.isEmpty());
+    const QByteArray Expected = GoldenWithCID(Main.SACNSender->CID());
+    QVERIFY(Expected.contains(Cid.toString(QUuid::WithoutBraces).toLatin1()));
     QCOMPARE(Temp.ReadSettings(), Expected);
 }
 
@@ -226,9 +260,9 @@ void TSettingsFileTest::outOfRangeClamped_data() {
     QTest::newRow("below") << TNumbers{-5, 0,  -1, 0,  -1, -1, -1, -1, -1,
                                        0,  -3, 0,  -1, 1,  -1, -1, -1}
                            << TNumbers{0, 2, 0, 1, 0, 0, 0, 0, 0, 1, 1, 1, 1, 30, 0, 0, 0};
-    QTest::newRow("universe range kept in its order")
+    QTest::newRow("ranges out of order: End follows Start")
         << TNumbers{9, 3, 1, 12, 10, 0, 0, 1, 0, 900, 3, 40, 2, 30, 0, 200, 1}
-        << TNumbers{9, 3, 1, 12, 10, 0, 0, 1, 0, 900, 3, 40, 2, 30, 0, 200, 1};
+        << TNumbers{9, 3, 1, 12, 10, 0, 0, 1, 0, 900, 900, 40, 40, 30, 0, 200, 1};
 }
 
 void TSettingsFileTest::outOfRangeClamped() {
@@ -366,6 +400,412 @@ void TSettingsFileTest::failedSaveKeepsOldFile() {
     QCOMPARE(QDir(Temp.SettingsFolder()).entryList(QDir::Files),
              QStringList{QStringLiteral("Settings.xml")});
 #endif
+}
+
+// ---- stored ranges -----------------------------------------------------------------
+
+using TRanges = QList<int>; // start universe, end universe, start channel, end channel
+
+static QByteArray RangesFile(const TRanges& R, uint16_t Port = 5568) {
+    return QStringLiteral("<Settings><General><IP Multicast=\"0\" HostDigit1=\"127\" "
+                          "HostDigit2=\"0\" HostDigit3=\"0\" HostDigit4=\"1\" Port=\"%1\"/>"
+                          "<Universe Start=\"%2\" End=\"%3\"/><Channel Start=\"%4\" End=\"%5\"/>"
+                          "</General></Settings>")
+        .arg(Port)
+        .arg(R[0])
+        .arg(R[1])
+        .arg(R[2])
+        .arg(R[3])
+        .toUtf8();
+}
+
+void TSettingsFileTest::storedRanges_data() {
+    QTest::addColumn<TRanges>("Stored");
+    QTest::addColumn<TRanges>("Loaded");
+    QTest::newRow("sane") << TRanges{5, 16, 10, 20} << TRanges{5, 16, 10, 20};
+    QTest::newRow("one universe") << TRanges{7, 7, 512, 512} << TRanges{7, 7, 512, 512};
+    QTest::newRow("every universe") << TRanges{1, 63999, 1, 512} << TRanges{1, 12, 1, 512};
+    QTest::newRow("13 universes") << TRanges{5, 17, 1, 512} << TRanges{5, 16, 1, 512};
+    QTest::newRow("universes reversed") << TRanges{10, 5, 1, 512} << TRanges{10, 10, 1, 512};
+    QTest::newRow("channels reversed") << TRanges{1, 1, 300, 12} << TRanges{1, 1, 300, 300};
+    QTest::newRow("top universes")
+        << TRanges{63995, 63999, 1, 512} << TRanges{63995, 63999, 1, 512};
+    QTest::newRow("beyond the top")
+        << TRanges{63990, 70000, 1, 512} << TRanges{63990, 63999, 1, 512};
+    QTest::newRow("start beyond the top")
+        << TRanges{64000, 1, 600, 0} << TRanges{63999, 63999, 512, 512};
+    QTest::newRow("below the bottom") << TRanges{-4, 30, -1, -9} << TRanges{1, 12, 1, 1};
+}
+
+// Loaded sane, and saved back as loaded.
+void TSettingsFileTest::storedRanges() {
+    QFETCH(TRanges, Stored);
+    QFETCH(TRanges, Loaded);
+    TTempSettings Temp;
+    Temp.WriteSettings(RangesFile(Stored));
+    {
+        TfmMain Main;
+        QCOMPARE((TRanges{StartUniverse, EndUniverse, Main.StartChannel, Main.EndChannel}), Loaded);
+        Main.show();
+        QCOMPARE((TRanges{Main.edStartUniverse->Value(), Main.edEndUniverse->Value(),
+                          Main.edStartChannel->Value(), Main.edEndChannel->Value()}),
+                 Loaded);
+        Main.close();
+    }
+    QDomDocument Saved;
+    QVERIFY(Saved.setContent(Temp.ReadSettings()));
+    const QDomElement General = Saved.documentElement().firstChildElement("General");
+    const QDomElement Universe = General.firstChildElement("Universe");
+    const QDomElement Channel = General.firstChildElement("Channel");
+    QCOMPARE((TRanges{Universe.attribute("Start").toInt(), Universe.attribute("End").toInt(),
+                      Channel.attribute("Start").toInt(), Channel.attribute("End").toInt()}),
+             Loaded);
+}
+
+// The CID bytes as they stand at offset 22 of a packet.
+static QByteArray CIDBytes(const TACNCID& Cid) {
+    return QUuid::fromString(CIDText(Cid)).toRfc4122();
+}
+
+// A stored 1..63999 sends one frame of 12 universes, every packet under the
+// stored CID.
+void TSettingsFileTest::storedRangesOnTheWire() {
+    TTempSettings Temp;
+    TSacnReceiver Receiver;
+    QByteArray Content = RangesFile({1, 63999, 1, 512}, Receiver.Port());
+    const QString Stored = QStringLiteral("0e6d1f3a-9c2b-4d85-b7a1-33f0c9d2e4b6");
+    Content.replace("</Settings>", "<CID>" + Stored.toLatin1() + "</CID></Settings>");
+    Temp.WriteSettings(Content);
+    TfmMain Main;
+    Main.show();
+    QCOMPARE(CIDText(Main.SACNSender->CID()), Stored);
+    Main.UpdateFrame();
+    const std::vector<TReceivedPacket> Packets = Receiver.Receive(12, 2000);
+    const std::vector<TReceivedPacket> Later = Receiver.Drain(300);
+    std::set<int> Universes;
+    const QByteArray Expected = QUuid::fromString(Stored).toRfc4122();
+    for (const auto* List : {&Packets, &Later})
+        for (const TReceivedPacket& Packet : *List) {
+            QCOMPARE(Packet.Bytes.size(), std::size_t(638));
+            Universes.insert(Packet.Universe());
+            const QByteArray Cid(reinterpret_cast<const char*>(Packet.Bytes.data()) + 22, 16);
+            QCOMPARE(Cid.toHex(), Expected.toHex());
+        }
+    std::set<int> Twelve;
+    for (int u = 1; u <= 12; ++u)
+        Twelve.insert(u);
+    QCOMPARE(Universes, Twelve);
+    QVERIFY(Packets.size() == 12);
+}
+
+// ---- the source's CID ----------------------------------------------------------------
+
+void TSettingsFileTest::eachInstallationItsOwnCID() {
+    TACNCID First;
+    TACNCID Second;
+    {
+        TTempSettings Temp;
+        TfmMain Main;
+        First = Main.SACNSender->CID();
+    }
+    {
+        TTempSettings Temp;
+        TfmMain Main;
+        Second = Main.SACNSender->CID();
+    }
+    QVERIFY(!IsNilCID(First));
+    QVERIFY(!IsNilCID(Second));
+    QVERIFY2(CIDText(First) != CIDText(Second), qPrintable(CIDText(First)));
+}
+
+// Kept by the file from run to run, and by "Defaults": it is the source's
+// identity, not a setting. The packets carry it.
+void TSettingsFileTest::cidKeptAcrossRunsAndDefaults() {
+    TTempSettings Temp;
+    TACNCID Cid;
+    {
+        TfmMain Main;
+        Cid = Main.SACNSender->CID();
+        Main.show();
+        Main.close();
+    }
+    QVERIFY(Temp.ReadSettings().contains("<CID>" + CIDText(Cid).toLatin1() + "</CID>"));
+    for (int Run = 0; Run < 2; ++Run) {
+        TfmMain Main;
+        QCOMPARE(CIDText(Main.SACNSender->CID()), CIDText(Cid));
+        Main.show();
+        {
+            TMessageBoxAnswer Answering(QMessageBox::Yes);
+            Main.btLoadDefaults->click();
+            QCOMPARE(Answering.Texts.size(), 1);
+        }
+        QCOMPARE(CIDText(Main.SACNSender->CID()), CIDText(Cid));
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(Main.SACNSender->Data().data()) + 22, 16),
+                 CIDBytes(Cid));
+        Main.close();
+    }
+    QCOMPARE(Temp.ReadSettings(), GoldenWithCID(Cid));
+}
+
+void TSettingsFileTest::storedCID_data() {
+    QTest::addColumn<QByteArray>("Element");
+    QTest::addColumn<QString>("Loaded"); // empty: a new one
+    QTest::newRow("kept") << QByteArray("<CID>0e6d1f3a-9c2b-4d85-b7a1-33f0c9d2e4b6</CID>")
+                          << "0e6d1f3a-9c2b-4d85-b7a1-33f0c9d2e4b6";
+    QTest::newRow("braces, capitals, spaces")
+        << QByteArray("<CID> {0E6D1F3A-9C2B-4D85-B7A1-33F0C9D2E4B6}\r\n</CID>")
+        << "0e6d1f3a-9c2b-4d85-b7a1-33f0c9d2e4b6";
+    QTest::newRow("earlier version: none") << QByteArray() << QString();
+    QTest::newRow("nil") << QByteArray("<CID>00000000-0000-0000-0000-000000000000</CID>")
+                         << QString();
+    QTest::newRow("not a UUID") << QByteArray("<CID>mine</CID>") << QString();
+    QTest::newRow("empty") << QByteArray("<CID/>") << QString();
+}
+
+void TSettingsFileTest::storedCID() {
+    QFETCH(QByteArray, Element);
+    QFETCH(QString, Loaded);
+    TTempSettings Temp;
+    QByteArray Content = Golden();
+    Content.replace("  <CID>" + GoldenCID + "</CID>\r\n", Element);
+    Content.replace("<Start>1</Start>", "<Start>40</Start>");
+    Temp.WriteSettings(Content);
+    TfmMain Main;
+    // The rest of the file reads as before.
+    QCOMPARE(Main.FaderStart, 40);
+    const QString Cid = CIDText(Main.SACNSender->CID());
+    if (Loaded.isEmpty()) {
+        QCOMPARE(QUuid::fromString(Cid).version(), QUuid::Random);
+        QVERIFY(Cid != QString::fromLatin1(GoldenCID));
+    } else {
+        QCOMPARE(Cid, Loaded);
+    }
+    Main.show();
+    Main.close();
+    QVERIFY(Temp.ReadSettings().contains("  <CID>" + Cid.toLatin1() + "</CID>\r\n</Settings>"));
+}
+
+// ---- files that cannot be read --------------------------------------------------------
+
+static const QByteArray SmallFile("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                                  "<Settings><Faders><Start>40</Start></Faders>");
+
+// A file of exactly Size bytes that holds fader start 40, padded by a comment.
+static QByteArray FileOfSize(qint64 Size) {
+    const QByteArray Open = SmallFile + "<!--";
+    const QByteArray Close = "--></Settings>";
+    return Open + QByteArray(Size - Open.size() - Close.size(), 'x') + Close;
+}
+
+// Fader start 40 beside a chain of elements that reaches Depth levels in all
+// (the document element is level 1).
+static QByteArray FileOfDepth(int Depth) {
+    QByteArray Chain;
+    for (int Level = 2; Level <= Depth; ++Level)
+        Chain += "<L>";
+    for (int Level = 2; Level <= Depth; ++Level)
+        Chain += "</L>";
+    return SmallFile + Chain + "</Settings>";
+}
+
+void TSettingsFileTest::limits_data() {
+    QTest::addColumn<QByteArray>("Content");
+    QTest::addColumn<QString>("Refusal"); // empty: accepted
+    QTest::newRow("1 MiB") << FileOfSize(MaxSettingsFileBytes) << QString();
+    QTest::newRow("1 MiB and a byte")
+        << FileOfSize(MaxSettingsFileBytes + 1) << QStringLiteral("is larger than 1024 KiB");
+    QTest::newRow("100 MB") << FileOfSize(100'000'000) << QStringLiteral("is larger than 1024 KiB");
+    QTest::newRow("32 levels") << FileOfDepth(MaxSettingsDepth) << QString();
+    QTest::newRow("33 levels") << FileOfDepth(MaxSettingsDepth + 1)
+                               << QStringLiteral("nests elements deeper than 32 levels (line 2");
+    // 300,000 levels in 900 KB: the DOM alone would take many minutes.
+    QTest::newRow("300,000 levels") << SmallFile + QByteArray(300'000, 'x').replace("x", "<L>")
+                                    << QStringLiteral("deeper than 32 levels");
+}
+
+void TSettingsFileTest::limits() {
+    QFETCH(QByteArray, Content);
+    QFETCH(QString, Refusal);
+    TTempSettings Temp;
+    Temp.WriteSettings(Content);
+    const QString BadName = Temp.SettingsFile() + QStringLiteral(".bad");
+    {
+        TMessageBoxAnswer Answering(QMessageBox::Ok);
+        TfmMain Main;
+        if (Refusal.isEmpty()) {
+            QCOMPARE(Answering.Texts, QStringList());
+            QCOMPARE(Main.FaderStart, 40);
+            QVERIFY(!QFile::exists(BadName));
+        } else {
+            QCOMPARE(Answering.Texts.size(), 1);
+            const QString& Text = Answering.Texts[0];
+            QVERIFY2(Text.contains(Refusal), qPrintable(Text));
+            QVERIFY2(
+                Text.contains(QStringLiteral("The defaults are used. The file is kept as \"%1\".")
+                                  .arg(QDir::toNativeSeparators(BadName))),
+                qPrintable(Text));
+            QCOMPARE(Main.FaderStart, 1);
+        }
+        Main.show();
+        Main.close();
+    }
+    QDomDocument Saved;
+    QVERIFY(Saved.setContent(Temp.ReadSettings()));
+    if (!Refusal.isEmpty())
+        QVERIFY(ReadFile(BadName) == Content);
+}
+
+#ifdef Q_OS_LINUX
+// Every descriptor below the limit is in use: the next open fails, even as root.
+class TDescriptorLimit {
+public:
+    TDescriptorLimit() {
+        getrlimit(RLIMIT_NOFILE, &fOld);
+        const int Lowest = ::open("/dev/null", O_RDONLY);
+        ::close(Lowest);
+        rlimit New = fOld;
+        New.rlim_cur = rlim_t(Lowest);
+        setrlimit(RLIMIT_NOFILE, &New);
+    }
+    ~TDescriptorLimit() { setrlimit(RLIMIT_NOFILE, &fOld); }
+
+private:
+    rlimit fOld{};
+};
+#endif
+
+void TSettingsFileTest::unreadableFileSetAside_data() {
+    QTest::addColumn<bool>("FolderInTheWay");
+    QTest::newRow("no descriptor left") << false;
+    QTest::newRow("a folder in the way") << true;
+}
+
+// A file that cannot be read is moved aside before the close writes.
+void TSettingsFileTest::unreadableFileSetAside() {
+    QFETCH(bool, FolderInTheWay);
+#ifndef Q_OS_LINUX
+    QSKIP("needs a descriptor limit");
+#else
+    TTempSettings Temp;
+    const QString BadName = Temp.SettingsFile() + QStringLiteral(".bad");
+    const QByteArray Content = Golden();
+    QString Error;
+    {
+        TMessageBoxAnswer Answering(QMessageBox::Ok);
+        std::unique_ptr<TfmMain> Main;
+        if (FolderInTheWay) {
+            QVERIFY(QDir().mkpath(Temp.SettingsFile() + QStringLiteral("/inside")));
+            Main = std::make_unique<TfmMain>();
+            QCOMPARE(Answering.Texts.size(), 1);
+            Error = Answering.Texts[0];
+            QVERIFY2(Error.contains(QStringLiteral("could not be read: it is not a file")),
+                     qPrintable(Error));
+            QVERIFY(QDir(BadName + QStringLiteral("/inside")).exists());
+        } else {
+            Main = std::make_unique<TfmMain>();
+            Temp.WriteSettings(Content);
+            {
+                const TDescriptorLimit Limit;
+                QVERIFY(!Main->LoadSettings(&Error));
+            }
+            QVERIFY2(Error.contains(QStringLiteral("could not be read: ")), qPrintable(Error));
+            QCOMPARE(ReadFile(BadName), Content);
+        }
+        QVERIFY2(Error.contains(QStringLiteral("The file is kept as \"%1\".")
+                                    .arg(QDir::toNativeSeparators(BadName))),
+                 qPrintable(Error));
+        QVERIFY(!QFileInfo::exists(Temp.SettingsFile()));
+        const qsizetype Told = Answering.Texts.size();
+        Main->show();
+        Main->close();
+        // The close saves without a word.
+        QCOMPARE(Answering.Texts.size(), Told);
+    }
+    QDomDocument Saved;
+    QVERIFY(Saved.setContent(Temp.ReadSettings()));
+    if (!FolderInTheWay)
+        QCOMPARE(ReadFile(BadName), Content);
+#endif
+}
+
+static const QByteArray Malformed("<Settings><Faders>");
+
+// Earlier files set aside keep their names and contents; the next free name is taken.
+void TSettingsFileTest::takenBadNames() {
+    TTempSettings Temp;
+    Temp.WriteSettings(Malformed);
+    const QString BadName = Temp.SettingsFile() + QStringLiteral(".bad");
+    QVERIFY(QDir().mkpath(BadName));
+    {
+        QFile Earlier(BadName + QStringLiteral(".1"));
+        QVERIFY(Earlier.open(QIODevice::WriteOnly));
+        Earlier.write("earlier");
+    }
+    TMessageBoxAnswer Answering(QMessageBox::Ok);
+    {
+        TfmMain Main;
+        Main.show();
+        Main.close();
+    }
+    QCOMPARE(Answering.Texts.size(), 1);
+    QVERIFY2(Answering.Texts[0].contains(
+                 QStringLiteral("kept as \"%1.2\"").arg(QDir::toNativeSeparators(BadName))),
+             qPrintable(Answering.Texts[0]));
+    QCOMPARE(ReadFile(BadName + QStringLiteral(".2")), Malformed);
+    QCOMPARE(ReadFile(BadName + QStringLiteral(".1")), QByteArray("earlier"));
+    QVERIFY(QFileInfo(BadName).isDir());
+    QDomDocument Saved;
+    QVERIFY(Saved.setContent(Temp.ReadSettings()));
+}
+
+// Every name to set it aside is taken: the operator's file stays, the close
+// does not write over it and says where the settings were not saved.
+void TSettingsFileTest::fileThatCannotBeSetAsideIsNotOverwritten() {
+    TTempSettings Temp;
+    Temp.WriteSettings(Malformed);
+    const QString BadName = Temp.SettingsFile() + QStringLiteral(".bad");
+    QVERIFY(QDir().mkpath(BadName));
+    for (int Number = 1; Number < 100; ++Number)
+        QVERIFY(QDir().mkpath(BadName + QStringLiteral(".%1").arg(Number)));
+    TMessageBoxAnswer Answering(QMessageBox::Ok);
+    {
+        TfmMain Main;
+        QCOMPARE(Answering.Texts.size(), 1);
+        QVERIFY2(Answering.Texts[0].contains(QStringLiteral("could not be set aside")),
+                 qPrintable(Answering.Texts[0]));
+        Main.show();
+        Main.FaderStart = 40;
+        Main.close();
+    }
+    QCOMPARE(Answering.Texts.size(), 2);
+    QVERIFY2(
+        Answering.Texts[1].startsWith(QStringLiteral("The settings could not be saved to \"%1\"")
+                                          .arg(QDir::toNativeSeparators(Temp.SettingsFile()))),
+        qPrintable(Answering.Texts[1]));
+    QCOMPARE(Answering.Icon, QMessageBox::Critical);
+    QCOMPARE(Temp.ReadSettings(), Malformed);
+}
+
+void TSettingsFileTest::saveWhenTheFolderWentAway() {
+    TTempSettings Temp;
+    TfmMain Main;
+    QVERIFY(QDir(Temp.SettingsFolder()).removeRecursively());
+    // Made again, as start-up would.
+    QString Error;
+    QVERIFY2(Main.SaveSettings(&Error), qPrintable(Error));
+    QVERIFY(Temp.ReadSettings().startsWith("<?xml"));
+
+    // A file where the folder should be: there is no settings file, and the
+    // message does not claim one was left as it was.
+    QVERIFY(QDir(Temp.SettingsFolder()).removeRecursively());
+    {
+        QFile InTheWay(Temp.Root() + QStringLiteral("/Quillomar/Lumora"));
+        QVERIFY(InTheWay.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(!Main.SaveSettings(&Error));
+    QVERIFY2(Error.contains(QStringLiteral("There is no settings file there now.")),
+             qPrintable(Error));
+    QVERIFY2(!Error.contains(QStringLiteral("left as it was")), qPrintable(Error));
 }
 
 QTEST_MAIN(TSettingsFileTest)

@@ -5,6 +5,7 @@
 #include "Isolation.h"
 #include "MainWindowFixture.h"
 #include "app/MainForm.h"
+#include "app/SettingsFile.h"
 #include "output/OutputState.h"
 #include "platform/Actions.h"
 #include "platform/Choices.h"
@@ -479,6 +480,8 @@ void TWindowsTest::AboutBox() {
         bool Modal = false;
         QString Name;
         QString Version;
+        QString Cid;
+        int CidWidth = 0;
         QPoint Offset;
         QTimer::singleShot(0, this, [&] {
             Modal = fmAbout && fmAbout->isVisible() && QApplication::activeModalWidget() == fmAbout;
@@ -486,6 +489,8 @@ void TWindowsTest::AboutBox() {
                 return;
             Name = fmAbout->laProgramName->text();
             Version = fmAbout->laProgramVersion->text();
+            Cid = fmAbout->laCID->text();
+            CidWidth = fmAbout->laCID->sizeHint().width();
             Offset = fmAbout->frameGeometry().center() - fForm->frameGeometry().center();
             fmAbout->laProgramName->clear();
             QTest::keyClick(fmAbout, Qt::Key_Escape);
@@ -494,6 +499,10 @@ void TWindowsTest::AboutBox() {
         QVERIFY(Modal);
         QCOMPARE(Name, TVersionInfo::ProductName());
         QCOMPARE(Version, QStringLiteral("Version ") + TVersionInfo::FileVersion());
+        // The source's identity, as the packets carry it, in full.
+        QCOMPARE(Cid, QStringLiteral("CID ") + CIDText(fForm->SACNSender->CID()));
+        QVERIFY(!IsNilCID(fForm->SACNSender->CID()));
+        QVERIFY2(CidWidth <= fmAbout->laCID->width(), qPrintable(QString::number(CidWidth)));
         QVERIFY2(Offset.manhattanLength() <= 2,
                  qPrintable(QStringLiteral("%1, %2").arg(Offset.x()).arg(Offset.y())));
         QCOMPARE(fmAbout->result(), int(QDialog::Accepted));
