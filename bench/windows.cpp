@@ -93,7 +93,7 @@ void UpdateGridCost(TfmMain& Form) {
          [](TfmMain& F, int i) {
              SetLevels(F, [i](TDMXArray& L) {
                  for (int Slot = 1; Slot <= 512; ++Slot)
-                     L[std::size_t(Slot)] = (Slot - 1) / 4 % 64 == i % 64 ? 127 : 0;
+                     L[std::size_t(Slot)] = (Slot - 1) / 4 == i % 128 ? 127 : 0;
              });
          }},
         {"32 scattered cells",

@@ -18,6 +18,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
@@ -80,6 +82,8 @@ private slots:
     void StatusBarPanels();
     void StatusBarFollowsMouseRelease();
     void FormatChangeWhileHidden();
+    void GridRepaintsChangedCellsOnly_data();
+    void GridRepaintsChangedCellsOnly();
     void ViewChannelsAndCloseBox();
     void OffScreenPlacement_data();
     void OffScreenPlacement();
@@ -430,6 +434,67 @@ void TWindowsTest::FormatChangeWhileHidden() {
     QCOMPARE(CellShown(1, 1), QStringLiteral("100%"));
     QCOMPARE(CellShown(32, 16), QStringLiteral("4%"));
     QCOMPARE(CellShown(1, 2), QStringLiteral("0%"));
+}
+
+void TWindowsTest::GridRepaintsChangedCellsOnly_data() {
+    QTest::addColumn<QList<int>>("Slots");
+    QTest::addColumn<bool>("NewFormat");
+
+    QTest::newRow("one cell") << QList<int>{20} << false;
+    QTest::newRow("chase step across a row edge")
+        << QList<int>{13, 14, 15, 16, 17, 18, 19, 20} << false;
+    QTest::newRow("scattered cells") << QList<int>{1, 35, 70, 100, 256} << false;
+    QTest::newRow("display format") << QList<int>{} << true;
+}
+
+// With the window shown, a level change repaints the changed cells and no
+// other; a new display format repaints them all.
+void TWindowsTest::GridRepaintsChangedCellsOnly() {
+    QFETCH(QList<int>, Slots);
+    QFETCH(bool, NewFormat);
+
+    fmUniverseData->resize(fmUniverseData->width(), 600);
+    fmUniverseData->show();
+    QVERIFY(QTest::qWaitForWindowExposed(fmUniverseData));
+    QTableView* Grid = fmUniverseData->grUniverseData;
+    QRegion Painted;
+    class TPaintWatch : public QObject {
+    public:
+        explicit TPaintWatch(QRegion& Into) : fInto(Into) {}
+        bool eventFilter(QObject* Watched, QEvent* Event) override {
+            if (Event->type() == QEvent::Paint)
+                fInto += static_cast<QPaintEvent*>(Event)->region();
+            return QObject::eventFilter(Watched, Event);
+        }
+        QRegion& fInto;
+    } Watch(Painted);
+    QCoreApplication::processEvents();
+    Grid->viewport()->installEventFilter(&Watch);
+    Painted = QRegion();
+
+    for (int Slot : Slots)
+        SetLevel(Slot, 99);
+    if (NewFormat)
+        fForm->DisplayFormat = dfPercent;
+    fmUniverseData->UpdateGrid();
+    QCoreApplication::processEvents();
+
+    int Visible = 0;
+    for (int Row = 1; Row <= 32; ++Row)
+        for (int Col = 1; Col <= 16; ++Col) {
+            const QRect Cell = Grid->visualRect(fmUniverseData->Model->index(Row - 1, Col - 1));
+            if (!Grid->viewport()->rect().contains(Cell))
+                continue;
+            ++Visible;
+            const bool Changed = NewFormat || Slots.contains(CellSlot(Row, Col));
+            QVERIFY2(Painted.intersects(Cell) == Changed,
+                     qPrintable(QStringLiteral("slot %1").arg(CellSlot(Row, Col))));
+            if (Changed)
+                QCOMPARE(CellShown(Row, Col),
+                         NewFormat ? QStringLiteral("0%") : QStringLiteral("99"));
+        }
+    // Enough of the grid is in view for the cases to mean something.
+    QVERIFY(Visible >= 16 * 16);
 }
 
 // Closing with the close box hides the window but leaves the action checked:
