@@ -246,9 +246,10 @@ void NoticeFlood(TfmMain& Form, int Seconds) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    QApplication Application(argc, argv);
     if (!BenchNetworkIsolated())
         return 1;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication Application(argc, argv);
     const int Seconds = argc > 1 ? std::clamp(std::atoi(argv[1]), 1, 600) : 10;
     const TMainWindowFixture Window;
     TfmMain& Form = Window.Form();
