@@ -314,6 +314,8 @@ void TWindowsTest::SequenceLabelFromFrames() {
     TSacnReceiver Receiver;
     fWindow->SendTo(Receiver.Port());
     Receiver.Drain(100);
+    // Any notice of an earlier frame shows before the trace begins.
+    QTest::qWait(100);
     QLabel* Label = fForm->laSeqNo;
     LabelTrace Trace(Label);
     const auto Start = std::chrono::steady_clock::now();
