@@ -1,6 +1,7 @@
 // The test pages under load. Prints figures only:
 //  1. the window thread's CPU while the chase runs at 20 ms steps with the
-//     channel data window shown;
+//     channel data window shown, as a ratio to the same chase with the window
+//     hidden, with the grid's model signals and the cells repainted per step;
 //  2. the time from a slider change to its frame on a loopback receiver.
 // Sends packets: run inside scripts/isolated-net.
 
@@ -13,11 +14,13 @@
 
 #include "BenchSupport.h"
 #include "MainWindowFixture.h"
+#include "WindowCounters.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 
 #include <algorithm>
@@ -28,9 +31,13 @@
 
 namespace {
 
-void ChaseCpu(TfmMain& Form, int Seconds, bool ShowGrid) {
-    if (ShowGrid)
+// The window thread's CPU per chase step, in us.
+double ChaseCpu(TfmMain& Form, int Seconds, bool ShowGrid) {
+    if (ShowGrid) {
         Form.actUniverseData->Execute();
+        // The size the window is created with, whatever the settings said.
+        fmUniverseData->resize(fmUniverseData->width(), 386);
+    }
     Form.PageControl->setCurrentIndex(1);
     Form.edChaseDelay->SetValue(20);
     Form.edChaseGrouping->Combo()->setCurrentIndex(6);
@@ -39,7 +46,9 @@ void ChaseCpu(TfmMain& Form, int Seconds, bool ShowGrid) {
     const QMetaObject::Connection Count =
         QObject::connect(Form.ChaseTimer, &QTimer::timeout, &Form, [&Steps] { ++Steps; });
     QCoreApplication::processEvents();
+    TGridCounter Grid(fmUniverseData->grUniverseData);
 
+    const double Load = LoadAverage();
     const double Cpu0 = ThreadCpuMs();
     const auto Wall0 = std::chrono::steady_clock::now();
     Form.actChaseRun->Execute();
@@ -55,11 +64,19 @@ void ChaseCpu(TfmMain& Form, int Seconds, bool ShowGrid) {
     if (ShowGrid)
         Form.actUniverseData->Execute();
 
-    std::printf("chase at 20 ms steps, block \"4\" over 1..512, channel data window %s:\n",
-                ShowGrid ? "shown" : "hidden");
+    const double PerStep = Steps ? 1000.0 * Cpu / Steps : 0.0;
+    std::printf("chase at 20 ms steps, block \"4\" over 1..512, channel data window %s, load "
+                "average %.2f:\n",
+                ShowGrid ? "shown" : "hidden", Load);
     std::printf("  %d steps in %.0f ms (%.1f steps/s)\n", Steps, Wall, Steps * 1000.0 / Wall);
-    std::printf("  window thread CPU %.0f ms = %.1f %% of one core, %.0f us per step\n", Cpu,
-                100.0 * Cpu / Wall, Steps ? 1000.0 * Cpu / Steps : 0.0);
+    std::printf("  window thread CPU %.0f ms = %.2f %% of one core, %.0f us per step\n", Cpu,
+                100.0 * Cpu / Wall, PerStep);
+    const double Per = std::max(1, Steps);
+    std::printf("  per step: %.1f grid signals naming %.1f cells, %.2f grid paints covering %.1f "
+                "cells\n",
+                Grid.Ranges / Per, Grid.RangeCells / Per, Grid.Paints / Per,
+                Grid.CellsPainted / Per);
+    return PerStep;
 }
 
 void SliderLatency(TfmMain& Form, int Changes) {
@@ -110,8 +127,10 @@ int main(int argc, char** argv) {
 
     const TMainWindowFixture Window;
     TfmMain& Form = Window.Form();
-    ChaseCpu(Form, Seconds, true);
-    ChaseCpu(Form, Seconds, false);
+    const double Shown = ChaseCpu(Form, Seconds, true);
+    const double Hidden = ChaseCpu(Form, Seconds, false);
+    if (Hidden > 0)
+        std::printf("  window thread per step, window shown / hidden: %.2f\n", Shown / Hidden);
     SliderLatency(Form, Changes);
     return 0;
 }

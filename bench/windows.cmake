@@ -1,6 +1,7 @@
 # windows benchmarks
-# One UpdateGrid of the channel data window, and the window thread's CPU while
-# levels change 50 times a second with that window shown (plain program
-# printing its figures; run inside scripts/isolated-net).
-add_executable(bench_windows windows.cpp ${BENCH_SUPPORT})
+# One UpdateGrid of the channel data window, the window thread's CPU while
+# levels change 50 times a second with that window shown, and frames as fast
+# as they go with the label and start-code panel repaints they cause (plain
+# program printing its figures; run inside scripts/isolated-net).
+add_executable(bench_windows windows.cpp ${BENCH_SUPPORT} WindowCounters.h)
 target_link_libraries(bench_windows PRIVATE lumora_main lumora_testsupport)

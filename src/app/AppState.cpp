@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QShowEvent>
+#include <QTimer>
 
 #include <functional>
 
@@ -18,10 +19,11 @@ TSendFrame* SendFrameThread = nullptr;
 
 namespace {
 
-// Lives on the window thread and drains the notices whenever it gets an event.
-// It never looks inside the event: the event was made on the transmission
-// thread and handed over by Qt's queue, whose ordering the thread sanitizer
-// cannot see, while the notices themselves travel under our own lock.
+// Lives on the window thread and asks for the pending notice whenever it gets
+// an event. It never looks inside the event: the event was made on the
+// transmission thread and handed over by Qt's queue, whose ordering the
+// thread sanitizer cannot see, while the notices themselves travel under our
+// own lock.
 class TNoticeWaker : public QObject {
 public:
     TNoticeWaker(QObject* Parent, std::function<void()> OnWake)
@@ -41,7 +43,11 @@ private:
 
 TfmMain::TfmMain(QWidget* Parent) : QWidget(Parent) {
     fmMain = this;
-    fNoticeWaker = new TNoticeWaker(this, [this] { DeliverFrameSentNotices(); });
+    fNoticeWaker = new TNoticeWaker(this, [this] { ShowFrameSentNoticeSoon(); });
+    fNoticeTimer = new QTimer(this);
+    fNoticeTimer->setSingleShot(true);
+    fNoticeTimer->setTimerType(Qt::PreciseTimer);
+    connect(fNoticeTimer, &QTimer::timeout, this, &TfmMain::DeliverFrameSentNotices);
     CreateControls();
     FormCreate();
 }
@@ -53,26 +59,55 @@ TfmMain::~TfmMain() {
 }
 
 void TfmMain::QueueFrameSentNotice(uint8_t SequenceNumber, const std::string& Error) {
-    bool Wake;
+    bool Wake = false;
     {
         std::lock_guard<std::mutex> Guard(fNoticeLock);
-        Wake = fNotices.empty();
-        fNotices.emplace_back(SequenceNumber, Error);
+        fNewestNotice = TNotice{SequenceNumber, Error};
+        if (!Error.empty() && !fFirstFailedNotice)
+            fFirstFailedNotice = fNewestNotice;
+        Wake = !fNoticeWakeArranged;
+        fNoticeWakeArranged = true;
     }
-    // One wake-up serves every notice queued before the window thread drains them.
+    // One wake-up serves every notice until the window thread has shown one.
     if (Wake)
         QCoreApplication::postEvent(fNoticeWaker, new QEvent(QEvent::User));
 }
 
+// On the window thread: at once when the last notice shown is old enough,
+// otherwise when it will be.
+void TfmMain::ShowFrameSentNoticeSoon() {
+    const auto Since = std::chrono::steady_clock::now() - fNoticeShownAt;
+    if (Since >= NoticeInterval) {
+        DeliverFrameSentNotices();
+    } else if (!fNoticeTimer->isActive()) {
+        const auto Rest = std::chrono::ceil<std::chrono::milliseconds>(NoticeInterval - Since);
+        fNoticeTimer->start(Rest);
+    }
+}
+
 void TfmMain::DeliverFrameSentNotices() {
-    std::vector<std::pair<uint8_t, std::string>> Notices;
+    std::optional<TNotice> Shown;
+    bool More = false;
     {
         std::lock_guard<std::mutex> Guard(fNoticeLock);
-        Notices.swap(fNotices);
+        if (fFirstFailedNotice && fNewestNotice && fNewestNotice->Error.empty()) {
+            // A frame failed since the last notice shown and a whole frame
+            // followed: the failure first, the newest at the next turn.
+            Shown = std::move(fFirstFailedNotice);
+            More = true;
+        } else {
+            Shown = std::move(fNewestNotice);
+            fNewestNotice.reset();
+        }
+        fFirstFailedNotice.reset();
+        fNoticeWakeArranged = More;
     }
-    // In the order of the frames.
-    for (const auto& [Sequence, Error] : Notices)
-        FrameSentNotice(Sequence, QString::fromStdString(Error));
+    if (!Shown)
+        return;
+    fNoticeShownAt = std::chrono::steady_clock::now();
+    FrameSentNotice(Shown->Sequence, QString::fromStdString(Shown->Error));
+    if (More)
+        fNoticeTimer->start(NoticeInterval);
 }
 
 void TfmMain::showEvent(QShowEvent* Event) {

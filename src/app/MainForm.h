@@ -9,9 +9,11 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -274,12 +276,33 @@ protected:
 
 private:
     void CreateControls();
+    // Frame-sent notices are coalesced: the window thread shows at most one
+    // every NoticeInterval, however fast frames go, and always the newest in
+    // the end. An error since the last one shown is shown before the newest.
+    static constexpr std::chrono::milliseconds NoticeInterval{50};
+    void ShowFrameSentNoticeSoon();
     void DeliverFrameSentNotices();
-    // Notices travel under our own lock; a bare posted event to this receiver
-    // only wakes the window thread and carries no data.
+    // A bare posted event to this receiver only wakes the window thread and
+    // carries no data; the notices travel under fNoticeLock.
     QObject* fNoticeWaker = nullptr;
+    // The rest of NoticeInterval after a notice was shown (window thread).
+    QTimer* fNoticeTimer = nullptr;
+    // When a notice was last shown (window thread).
+    std::chrono::steady_clock::time_point fNoticeShownAt{};
+    struct TNotice {
+        uint8_t Sequence = 0;
+        std::string Error;
+    };
+    // Written by the transmission thread and taken by the window thread, both
+    // under fNoticeLock.
     std::mutex fNoticeLock;
-    std::vector<std::pair<uint8_t, std::string>> fNotices;
+    // The newest notice not yet shown.
+    std::optional<TNotice> fNewestNotice;
+    // The first notice with an error since a notice was last shown.
+    std::optional<TNotice> fFirstFailedNotice;
+    // A wake-up is posted or the timer runs: the window thread will show the
+    // pending notice, so the transmission thread posts nothing more.
+    bool fNoticeWakeArranged = false;
     bool fShown = false;
     bool fClosed = false;
     bool fDestroyed = false;

@@ -18,8 +18,8 @@ int LevelPercent(uint8_t Level);
 // The slot shown by data cell (Row 1..32, Col 1..16).
 int CellSlot(int Row, int Col);
 
-// The 32 x 16 data cells over a snapshot of slots 1..512; one Refresh is one
-// model signal.
+// The 32 x 16 data cells over a snapshot of slots 1..512. Refresh signals
+// only the cells whose level changed (every cell after a format change).
 class TUniverseDataModel : public QAbstractTableModel {
     Q_OBJECT
 public:

@@ -1,10 +1,76 @@
 // The channel data grid apart from any window: the text of a level in each
-// display format, which slot each cell shows, and one signal per refresh.
+// display format, which slot each cell shows, and which cells a refresh
+// signals.
 
 #include "ui/UniverseData.h"
 
 #include <QSignalSpy>
 #include <QTest>
+
+#include <array>
+
+namespace {
+
+// Levels written as "slot=level" and "first-last=level", and "all=k" for
+// every slot i at (i + k) % 255 + 1, never 0; unnamed slots are 0.
+TDMXArray ParseLevels(const QString& Text) {
+    TDMXArray Levels{};
+    for (const QString& Pair : Text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString Key = Pair.section(QLatin1Char('='), 0, 0);
+        const QString Value = Pair.section(QLatin1Char('='), 1, 1);
+        if (Key == QStringLiteral("all")) {
+            for (int Slot = 1; Slot <= 512; ++Slot)
+                Levels[std::size_t(Slot)] = uint8_t((Slot + Value.toInt()) % 255 + 1);
+        } else {
+            const int First = Key.section(QLatin1Char('-'), 0, 0).toInt();
+            const int Last = Key.contains(QLatin1Char('-'))
+                                 ? Key.section(QLatin1Char('-'), 1, 1).toInt()
+                                 : First;
+            for (int Slot = First; Slot <= Last; ++Slot)
+                Levels[std::size_t(Slot)] = uint8_t(Value.toInt());
+        }
+    }
+    return Levels;
+}
+
+// What a view keeps of the cells: their texts, read again only where the
+// model signals a change, the way a view repaints only the cells it is told
+// about.
+class TCellCache {
+public:
+    explicit TCellCache(TUniverseDataModel& Model) : fModel(Model) {
+        ReadAll();
+        QObject::connect(&Model, &QAbstractItemModel::dataChanged, &Model,
+                         [this](const QModelIndex& From, const QModelIndex& To) {
+                             QVERIFY(From.isValid() && To.isValid());
+                             QVERIFY(From.row() <= To.row() && From.column() <= To.column());
+                             for (int r = From.row(); r <= To.row(); ++r)
+                                 for (int c = From.column(); c <= To.column(); ++c) {
+                                     ++fNamed[std::size_t(r)][std::size_t(c)];
+                                     Read(r, c);
+                                 }
+                         });
+    }
+    void ReadAll() {
+        for (int r = 0; r < 32; ++r)
+            for (int c = 0; c < 16; ++c)
+                Read(r, c);
+    }
+    QString Text(int r, int c) const { return fTexts[std::size_t(r)][std::size_t(c)]; }
+    // How many signals named the cell.
+    int Named(int r, int c) const { return fNamed[std::size_t(r)][std::size_t(c)]; }
+
+private:
+    void Read(int r, int c) {
+        fTexts[std::size_t(r)][std::size_t(c)] =
+            fModel.data(fModel.index(r, c), Qt::DisplayRole).toString();
+    }
+    TUniverseDataModel& fModel;
+    std::array<std::array<QString, 16>, 32> fTexts;
+    std::array<std::array<int, 16>, 32> fNamed{};
+};
+
+} // namespace
 
 class TUniverseDataRulesTest : public QObject {
     Q_OBJECT
@@ -13,7 +79,8 @@ private slots:
     void CellTexts();
     void CellMapping_data();
     void CellMapping();
-    void OneSignalPerRefresh();
+    void PartialRefreshEqualsFullRefresh_data();
+    void PartialRefreshEqualsFullRefresh();
 };
 
 void TUniverseDataRulesTest::CellTexts_data() {
@@ -114,18 +181,106 @@ void TUniverseDataRulesTest::CellMapping() {
     QCOMPARE(Model.headerData(Col, Qt::Horizontal, Qt::TextAlignmentRole).toInt(), Right);
 }
 
-void TUniverseDataRulesTest::OneSignalPerRefresh() {
+void TUniverseDataRulesTest::PartialRefreshEqualsFullRefresh_data() {
+    QTest::addColumn<QString>("Before");
+    QTest::addColumn<int>("BeforeFormat");
+    QTest::addColumn<QString>("After");
+    QTest::addColumn<int>("AfterFormat");
+    // Cells whose level changed; every cell after a format change.
+    QTest::addColumn<int>("Changed");
+    QTest::addColumn<int>("Signals");
+
+    // Rows Top..Bottom (0..31), columns Left..Right (0..15) at Level.
+    const auto Block = [](int Top, int Bottom, int Left, int Right, int Level) {
+        QStringList Pairs;
+        for (int Row = Top; Row <= Bottom; ++Row)
+            Pairs << QStringLiteral("%1-%2=%3")
+                         .arg(Row * 16 + Left + 1)
+                         .arg(Row * 16 + Right + 1)
+                         .arg(Level);
+        return Pairs.join(QLatin1Char(','));
+    };
+    const auto Columns = [&](int Left, int Right, int Level) {
+        return Block(0, 31, Left, Right, Level);
+    };
+
+    // A few cells are signalled one by one.
+    QTest::newRow("nothing") << "1=5,300=6" << int(dfDecimal) << "1=5,300=6" << int(dfDecimal) << 0
+                             << 0;
+    QTest::newRow("first cell") << "" << int(dfDecimal) << "1=255" << int(dfDecimal) << 1 << 1;
+    QTest::newRow("last cell back to 0") << "512=10" << int(dfHex) << "" << int(dfHex) << 1 << 1;
+    QTest::newRow("one cell, same percent text")
+        << "7=1" << int(dfPercent) << "7=0" << int(dfPercent) << 1 << 1;
+    QTest::newRow("scattered cells")
+        << "3=9" << int(dfDecimal) << "1=1,17=2,34=3,35=4,300=5,512=6" << int(dfDecimal) << 7 << 7;
+    QTest::newRow("chase step across a row edge")
+        << "13-16=127" << int(dfHex) << "17-20=127" << int(dfHex) << 8 << 8;
+    QTest::newRow("32 cells") << "" << int(dfDecimal) << "101-132=1" << int(dfDecimal) << 32 << 32;
+    // More go as rectangles.
+    QTest::newRow("33 cells in three rows")
+        << "" << int(dfDecimal) << "101-133=1" << int(dfDecimal) << 33 << 3;
+    QTest::newRow("three whole rows")
+        << "17-64=4" << int(dfDecimal) << "17-64=5" << int(dfDecimal) << 48 << 1;
+    QTest::newRow("left half of every row")
+        << "" << int(dfDecimal) << Columns(0, 7, 200) << int(dfDecimal) << 256 << 1;
+    QTest::newRow("three runs in every row")
+        << Columns(14, 15, 1) << int(dfDecimal)
+        << Columns(0, 1, 2) + QLatin1Char(',') + Columns(4, 5, 2) << int(dfDecimal) << 192 << 3;
+    QTest::newRow("two columns and a row run")
+        << "" << int(dfDecimal) << Columns(0, 1, 9) + QStringLiteral(",89-96=9") << int(dfDecimal)
+        << 72 << 2;
+    QTest::newRow("a block, a wider one below")
+        << "" << int(dfDecimal) << Block(0, 9, 0, 3, 7) + QLatin1Char(',') + Block(10, 19, 0, 4, 7)
+        << int(dfDecimal) << 90 << 2;
+    QTest::newRow("all cells") << "" << int(dfDecimal) << "all=1" << int(dfDecimal) << 512 << 1;
+    QTest::newRow("all cells but the first")
+        << "1=2" << int(dfDecimal) << "all=0" << int(dfDecimal) << 511 << 2;
+    QTest::newRow("all cells but the last")
+        << "512=4" << int(dfDecimal) << "all=1" << int(dfDecimal) << 511 << 2;
+    // A new format changes every text.
+    QTest::newRow("decimal to hex")
+        << "all=3" << int(dfDecimal) << "all=3" << int(dfHex) << 512 << 1;
+    QTest::newRow("hex to percent")
+        << "all=3" << int(dfHex) << "all=3" << int(dfPercent) << 512 << 1;
+    QTest::newRow("percent to decimal, levels too")
+        << "all=3" << int(dfPercent) << "1=255" << int(dfDecimal) << 512 << 1;
+}
+
+// A refresh signals the cells whose level changed and no other: a view that
+// reads again only the signalled cells shows the same texts as one that reads
+// them all, and those are the texts of the new levels.
+void TUniverseDataRulesTest::PartialRefreshEqualsFullRefresh() {
+    QFETCH(QString, Before);
+    QFETCH(int, BeforeFormat);
+    QFETCH(QString, After);
+    QFETCH(int, AfterFormat);
+    QFETCH(int, Changed);
+    QFETCH(int, Signals);
+
     TUniverseDataModel Model;
-    QSignalSpy Changed(&Model, &QAbstractItemModel::dataChanged);
-    TDMXArray Levels{};
-    Levels[1] = 255;
-    Model.Refresh(Levels, dfHex);
-    QCOMPARE(Changed.count(), 1);
-    const QModelIndex From = Changed[0][0].value<QModelIndex>();
-    const QModelIndex To = Changed[0][1].value<QModelIndex>();
-    QCOMPARE(From, Model.index(0, 0));
-    QCOMPARE(To, Model.index(31, 15));
-    QCOMPARE(Model.data(Model.index(0, 0), Qt::DisplayRole).toString(), QStringLiteral("FF"));
+    const TDMXArray Old = ParseLevels(Before);
+    const TDMXArray New = ParseLevels(After);
+    Model.Refresh(Old, TDisplayFormat(BeforeFormat));
+    TCellCache Cache(Model);
+    QSignalSpy Spy(&Model, &QAbstractItemModel::dataChanged);
+    Model.Refresh(New, TDisplayFormat(AfterFormat));
+
+    QCOMPARE(Spy.count(), Signals);
+    int Named = 0;
+    for (int r = 0; r < 32; ++r)
+        for (int c = 0; c < 16; ++c) {
+            const std::size_t Slot = std::size_t(CellSlot(r + 1, c + 1));
+            const QString Expected = CellText(New[Slot], TDisplayFormat(AfterFormat));
+            QCOMPARE(Cache.Text(r, c), Expected);
+            QCOMPARE(Model.data(Model.index(r, c), Qt::DisplayRole).toString(), Expected);
+            // Named at most once; named exactly when its level changed (any
+            // cell after a format change).
+            QVERIFY(Cache.Named(r, c) <= 1);
+            if (BeforeFormat == AfterFormat)
+                QCOMPARE(Cache.Named(r, c) == 1, Old[Slot] != New[Slot]);
+            Named += Cache.Named(r, c);
+        }
+    QCOMPARE(Named, Changed);
 }
 
 QTEST_GUILESS_MAIN(TUniverseDataRulesTest)

@@ -4,6 +4,7 @@
 
 #include "Isolation.h"
 #include "MainWindowFixture.h"
+#include "SacnReceiver.h"
 #include "app/MainForm.h"
 #include "app/SettingsFile.h"
 #include "output/OutputState.h"
@@ -19,13 +20,19 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -38,6 +45,24 @@ QString CellShown(int Row, int Col) {
     const QModelIndex Index = fmUniverseData->Model->index(Row - 1, Col - 1);
     return fmUniverseData->Model->data(Index, Qt::DisplayRole).toString();
 }
+
+// The texts a label shows, as seen by sampling it; a failure is recorded by
+// its tool tip, the whole text.
+struct LabelTrace {
+    explicit LabelTrace(QLabel* Label) : fLabel(Label), fLast(Label->text()) {}
+    void Sample() {
+        QCoreApplication::processEvents();
+        if (fLabel->text() == fLast)
+            return;
+        fLast = fLabel->text();
+        Texts << (fLabel->toolTip().isEmpty() ? fLast : fLabel->toolTip());
+    }
+    QStringList Texts;
+
+private:
+    QLabel* fLabel;
+    QString fLast;
+};
 
 // The control among Names that W belongs to.
 QString OwnerName(QWidget* W, const QStringList& Names) {
@@ -74,6 +99,9 @@ private slots:
     void TypedStartChannelClampedOnFocusLoss();
     void SequenceLabel();
     void SequenceLabelFromFrames();
+    void NoticesCoalesce_data();
+    void NoticesCoalesce();
+    void NoticeFloodShowsAtMostTwentyASecond();
     void NoticeRefreshesStatusBarOnlyWhenShown();
 
     void ChannelDataWindow();
@@ -81,6 +109,8 @@ private slots:
     void StatusBarPanels();
     void StatusBarFollowsMouseRelease();
     void FormatChangeWhileHidden();
+    void GridRepaintsChangedCellsOnly_data();
+    void GridRepaintsChangedCellsOnly();
     void ViewChannelsAndCloseBox();
     void OffScreenPlacement_data();
     void OffScreenPlacement();
@@ -279,14 +309,139 @@ void TWindowsTest::SequenceLabel() {
     QCOMPARE(Label->palette().color(QPalette::WindowText), Normal);
 }
 
-// 257 real frames, one at a time: the label follows 0 .. 255 and then 0 again.
+// 257 real frames, one at a time: the label follows them in their order, at
+// most one text per notice interval, and ends on the last frame's number.
 void TWindowsTest::SequenceLabelFromFrames() {
+    TSacnReceiver Receiver;
+    fWindow->SendTo(Receiver.Port());
+    Receiver.Drain(100);
+    // Any notice of an earlier frame shows before the trace begins.
+    QTest::qWait(100);
     QLabel* Label = fForm->laSeqNo;
+    LabelTrace Trace(Label);
+    const auto Start = std::chrono::steady_clock::now();
+    std::vector<int> Sent;
     for (int Frame = 0; Frame < 257; ++Frame) {
-        const QString Expected = QStringLiteral("Seq #: %1").arg(Frame % 256);
         FrameRequested = true;
-        QVERIFY2(QTest::qWaitFor([&] { return Label->text() == Expected; }, 2000),
-                 qPrintable(Expected + QStringLiteral(" / ") + Label->text()));
+        const auto Packet = Receiver.Next(2000);
+        QVERIFY2(Packet, qPrintable(QStringLiteral("frame %1").arg(Frame)));
+        Sent.push_back(Packet->Sequence());
+        if (Frame > 0)
+            QCOMPARE(Sent[std::size_t(Frame)], (Sent[std::size_t(Frame) - 1] + 1) % 256);
+        Trace.Sample();
+    }
+    const QString Last = QStringLiteral("Seq #: %1").arg(Sent.back());
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     Trace.Sample();
+                     return Label->text() == Last;
+                 },
+                 2000),
+             qPrintable(Last + QStringLiteral(" / ") + Label->text()));
+    const double Ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
+
+    // In the order of the frames: each text a later frame than the one before.
+    std::size_t Next = 0;
+    for (const QString& Text : Trace.Texts) {
+        while (Next < Sent.size() && Text != QStringLiteral("Seq #: %1").arg(Sent[Next]))
+            ++Next;
+        QVERIFY2(Next < Sent.size(), qPrintable(Trace.Texts.join(QLatin1Char('|'))));
+        ++Next;
+    }
+    QVERIFY2(Trace.Texts.size() <= Ms / 50 + 2,
+             qPrintable(QStringLiteral("%1 texts in %2 ms").arg(Trace.Texts.size()).arg(Ms)));
+}
+
+void TWindowsTest::NoticesCoalesce_data() {
+    // Notices "sequence" or "sequence:error", queued at once after a notice
+    // just shown.
+    QTest::addColumn<QStringList>("Burst");
+    // The texts the label shows then: a number, or the tool tip of a failure.
+    QTest::addColumn<QStringList>("Shown");
+
+    QStringList Whole;
+    for (int i = 1; i <= 20; ++i)
+        Whole << QString::number(i);
+    QTest::newRow("whole frames") << Whole << QStringList{"Seq #: 20"};
+
+    QStringList Failed = Whole;
+    Failed[5] = QStringLiteral("6:Network is unreachable");
+    QTest::newRow("a failed frame amid them")
+        << Failed << QStringList{"Send failed: Network is unreachable", "Seq #: 20"};
+
+    QStringList TwoFailed = Failed;
+    TwoFailed[11] = QStringLiteral("12:No buffer space available");
+    QTest::newRow("the first of two failures")
+        << TwoFailed << QStringList{"Send failed: Network is unreachable", "Seq #: 20"};
+
+    QStringList FailedLast = Whole;
+    FailedLast[2] = QStringLiteral("3:Network is unreachable");
+    FailedLast[19] = QStringLiteral("20:Message too long");
+    QTest::newRow("the last one failed")
+        << FailedLast << QStringList{"Send failed: Message too long"};
+}
+
+// A burst of notices is shown as one text, the newest; a failure among them
+// is not lost: it shows first, the newest after it.
+void TWindowsTest::NoticesCoalesce() {
+    QFETCH(QStringList, Burst);
+    QFETCH(QStringList, Shown);
+
+    QLabel* Label = fForm->laSeqNo;
+    fForm->QueueFrameSentNotice(0, std::string());
+    QVERIFY(QTest::qWaitFor([&] { return Label->text() == QStringLiteral("Seq #: 0"); }, 2000));
+    LabelTrace Trace(Label);
+    for (const QString& Notice : Burst)
+        fForm->QueueFrameSentNotice(uint8_t(Notice.section(QLatin1Char(':'), 0, 0).toInt()),
+                                    Notice.section(QLatin1Char(':'), 1).toStdString());
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            Trace.Sample();
+            return Trace.Texts.size() >= Shown.size();
+        },
+        2000));
+    // Nothing more comes.
+    QTest::qWait(150);
+    Trace.Sample();
+    QCOMPARE(Trace.Texts, Shown);
+}
+
+// Notices from another thread every millisecond: the label changes at most
+// once per notice interval and ends on the last notice.
+void TWindowsTest::NoticeFloodShowsAtMostTwentyASecond() {
+    QLabel* Label = fForm->laSeqNo;
+    LabelTrace Trace(Label);
+    std::atomic<bool> Done{false};
+    const auto Start = std::chrono::steady_clock::now();
+    std::jthread Sender([&] {
+        auto Next = std::chrono::steady_clock::now();
+        for (int i = 1; i <= 300; ++i) {
+            fForm->QueueFrameSentNotice(uint8_t(i % 256), std::string());
+            Next += std::chrono::milliseconds(1);
+            std::this_thread::sleep_until(Next);
+        }
+        Done = true;
+    });
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            Trace.Sample();
+            return Done && Label->text() == QStringLiteral("Seq #: 44");
+        },
+        5000));
+    const double Ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
+    QVERIFY2(Trace.Texts.size() <= Ms / 50 + 2,
+             qPrintable(QStringLiteral("%1 texts in %2 ms").arg(Trace.Texts.size()).arg(Ms)));
+    // In the order of the notices.
+    int Previous = 0;
+    for (const QString& Text : Trace.Texts) {
+        const int Sequence = Text.mid(QStringLiteral("Seq #: ").size()).toInt();
+        int Unwrapped = Previous - Previous % 256 + Sequence;
+        if (Unwrapped <= Previous)
+            Unwrapped += 256;
+        QVERIFY2(Unwrapped <= 300, qPrintable(Trace.Texts.join(QLatin1Char('|'))));
+        Previous = Unwrapped;
     }
 }
 
@@ -431,6 +586,67 @@ void TWindowsTest::FormatChangeWhileHidden() {
     QCOMPARE(CellShown(1, 1), QStringLiteral("100%"));
     QCOMPARE(CellShown(32, 16), QStringLiteral("4%"));
     QCOMPARE(CellShown(1, 2), QStringLiteral("0%"));
+}
+
+void TWindowsTest::GridRepaintsChangedCellsOnly_data() {
+    QTest::addColumn<QList<int>>("Slots");
+    QTest::addColumn<bool>("NewFormat");
+
+    QTest::newRow("one cell") << QList<int>{20} << false;
+    QTest::newRow("chase step across a row edge")
+        << QList<int>{13, 14, 15, 16, 17, 18, 19, 20} << false;
+    QTest::newRow("scattered cells") << QList<int>{1, 35, 70, 100, 256} << false;
+    QTest::newRow("display format") << QList<int>{} << true;
+}
+
+// With the window shown, a level change repaints the changed cells and no
+// other; a new display format repaints them all.
+void TWindowsTest::GridRepaintsChangedCellsOnly() {
+    QFETCH(QList<int>, Slots);
+    QFETCH(bool, NewFormat);
+
+    fmUniverseData->resize(fmUniverseData->width(), 600);
+    fmUniverseData->show();
+    QVERIFY(QTest::qWaitForWindowExposed(fmUniverseData));
+    QTableView* Grid = fmUniverseData->grUniverseData;
+    QRegion Painted;
+    class TPaintWatch : public QObject {
+    public:
+        explicit TPaintWatch(QRegion& Into) : fInto(Into) {}
+        bool eventFilter(QObject* Watched, QEvent* Event) override {
+            if (Event->type() == QEvent::Paint)
+                fInto += static_cast<QPaintEvent*>(Event)->region();
+            return QObject::eventFilter(Watched, Event);
+        }
+        QRegion& fInto;
+    } Watch(Painted);
+    QCoreApplication::processEvents();
+    Grid->viewport()->installEventFilter(&Watch);
+    Painted = QRegion();
+
+    for (int Slot : Slots)
+        SetLevel(Slot, 99);
+    if (NewFormat)
+        fForm->DisplayFormat = dfPercent;
+    fmUniverseData->UpdateGrid();
+    QCoreApplication::processEvents();
+
+    int Visible = 0;
+    for (int Row = 1; Row <= 32; ++Row)
+        for (int Col = 1; Col <= 16; ++Col) {
+            const QRect Cell = Grid->visualRect(fmUniverseData->Model->index(Row - 1, Col - 1));
+            if (!Grid->viewport()->rect().contains(Cell))
+                continue;
+            ++Visible;
+            const bool Changed = NewFormat || Slots.contains(CellSlot(Row, Col));
+            QVERIFY2(Painted.intersects(Cell) == Changed,
+                     qPrintable(QStringLiteral("slot %1").arg(CellSlot(Row, Col))));
+            if (Changed)
+                QCOMPARE(CellShown(Row, Col),
+                         NewFormat ? QStringLiteral("0%") : QStringLiteral("99"));
+        }
+    // Enough of the grid is in view for the cases to mean something.
+    QVERIFY(Visible >= 16 * 16);
 }
 
 // Closing with the close box hides the window but leaves the action checked:
