@@ -133,6 +133,8 @@ public:
 
     // ---- chaser (src/patterns/Chaser.cpp) ---------------------------------------
     void UpdateChaser();
+    // The current step's levels into ChaserLevels and its label, nothing sent.
+    void FillChaserLevels();
     void UpdateChaseActions();
     void actChaseRunExecute(QObject* Sender);
     void actChasePauseExecute(QObject* Sender);

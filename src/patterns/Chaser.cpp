@@ -17,18 +17,22 @@ constexpr int DelayUnitMs = 10;
 
 } // namespace
 
-void TfmMain::UpdateChaser() {
+void TfmMain::FillChaserLevels() {
     // A step left by another mode or range is brought to one this mode reaches,
     // so that the label names what is lit.
     Channel = ReachableChaseStep(ChaseGrouping, Channel, StartChannel, EndChannel);
     laChaseChannel->setText(QString::fromStdString(ChaseChannelCaption(Channel)));
+    FillSlots(ChaserLevels, 0);
+    SetChannels(ChaserLevels, ChaseStepChannels(ChaseGrouping, Channel, StartChannel, EndChannel),
+                uint8_t(slChaseIntensity->Position()));
+}
+
+void TfmMain::UpdateChaser() {
     // Setting an interval restarts a pending tick: only a new delay may do that.
     const int Interval = slChaseDelay->Position() * DelayUnitMs;
     if (ChaseTimer->interval() != Interval)
         ChaseTimer->setInterval(Interval);
-    FillSlots(ChaserLevels, 0);
-    SetChannels(ChaserLevels, ChaseStepChannels(ChaseGrouping, Channel, StartChannel, EndChannel),
-                uint8_t(slChaseIntensity->Position()));
+    FillChaserLevels();
     {
         auto Lock = SACNSender->LockLevels();
         CopySlots(ChaserLevels, SACNSender->fLevels);

@@ -27,6 +27,11 @@ void TfmMain::PageControlChange(QObject* /*Sender*/) {
         Page = &RGBLevels;
         break;
     case 1:
+        // The channel range may have changed on another page: a step that
+        // lights outside it is brought back inside. Otherwise the step last
+        // computed comes back as it was.
+        if (LightsOutside(ChaserLevels, StartChannel, EndChannel))
+            FillChaserLevels();
         Page = &ChaserLevels;
         break;
     case 2:

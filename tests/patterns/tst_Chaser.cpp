@@ -100,6 +100,11 @@ std::optional<bool> tst_Chaser::Apply(const QString& Op) {
                                         .arg(F->EndChannel)),
                          __FILE__, __LINE__);
         return std::nullopt;
+    } else if (Kind == u'V') {
+        // Visit the page that holds the range edits and come back: the
+        // switch back sends the chaser's page.
+        Fx->ShowPage(RGBPage);
+        Fx->ShowPage(ChaserPage);
     } else {
         qFatal("unknown operation %s", qPrintable(Op));
     }
@@ -132,7 +137,8 @@ void tst_Chaser::CheckShownStep(const QString& Where) const {
 // Operations: "G<n>" picks grouping n, "I<v>" sets the intensity, "F", "B",
 // "R", "P", "Z" press "Fwd", "Back", "Run", "Pause", "Reset" (a disabled
 // button does nothing), "T" is a tick of the chase timer, "S<a>-<b>" sets the
-// channel range to a..b. After each one the label and the lit channels.
+// channel range to a..b, "V" visits the RGB page and comes back. After each
+// one the label and the lit channels.
 void tst_Chaser::steps_data() {
     QTest::addColumn<int>("Start");
     QTest::addColumn<int>("End");
@@ -231,7 +237,7 @@ void tst_Chaser::steps() {
 // fixtures, forward and back, across range and grouping changes: the packets
 // carry exactly the expected channels, all within the channel range of the
 // moment. After a range change ("S") the step is not recomputed until the
-// next operation.
+// next operation; coming back to the page ("V") is one.
 void tst_Chaser::litInRangeOnTheWire_data() {
     QTest::addColumn<int>("Start");
     QTest::addColumn<int>("End");
@@ -257,6 +263,12 @@ void tst_Chaser::litInRangeOnTheWire_data() {
     QTest::newRow("4 on 3..13, then 1..12")
         << 3 << 13 << QStringList{"G6", "F", "F", "F", "B", "S1-12", "B"}
         << QStringList{"3-6", "7-10", "11-13", "3-6", "11-13", "11-13", "9-12"};
+    QTest::newRow("4 on 1..20, narrowed to 1..10 from the RGB page")
+        << 1 << 20 << QStringList{"G6", "F", "F", "F", "F", "S1-10", "V", "F"}
+        << QStringList{"1-4", "5-8", "9-12", "13-16", "17-20", "17-20", "1-4", "5-8"};
+    QTest::newRow("RGB on 1..12, narrowed to 2..6 from the RGB page")
+        << 1 << 12 << QStringList{"G0", "F", "F", "S2-6", "V"}
+        << QStringList{"1,4,7,10", "2,5,8,11", "3,6,9,12", "3,6,9,12", "4"};
     QTest::newRow("5 on 1..12") << 1 << 12 << QStringList{"G7", "F", "F", "F", "B"}
                                 << QStringList{"1-5", "6-10", "11-12", "1-5", "11-12"};
     QTest::newRow("6 on 10..30, run")

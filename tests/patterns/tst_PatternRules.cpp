@@ -17,6 +17,8 @@ private slots:
     void everyStepInRange();
     void toggledLevel_data();
     void toggledLevel();
+    void lightsOutside_data();
+    void lightsOutside();
     void chaseChannelCaption();
     void bufferHelpersLeaveIndexZero();
 };
@@ -219,6 +221,31 @@ void tst_PatternRules::toggledLevel() {
     QFETCH(int, Value);
     QFETCH(int, Toggled);
     QCOMPARE(ToggledLevel(Value), Toggled);
+}
+
+void tst_PatternRules::lightsOutside_data() {
+    QTest::addColumn<QString>("Lit");
+    QTest::addColumn<int>("First");
+    QTest::addColumn<int>("Last");
+    QTest::addColumn<bool>("Outside");
+    QTest::newRow("nothing lit") << QString() << 5 << 4 << false;
+    QTest::newRow("all inside") << QStringLiteral("3-9") << 3 << 9 << false;
+    QTest::newRow("one below") << QStringLiteral("2,5") << 3 << 9 << true;
+    QTest::newRow("one above") << QStringLiteral("5,10") << 3 << 9 << true;
+    QTest::newRow("channel 512") << QStringLiteral("512") << 1 << 511 << true;
+    QTest::newRow("whole universe") << QStringLiteral("1-512") << 1 << 512 << false;
+}
+
+void tst_PatternRules::lightsOutside() {
+    QFETCH(QString, Lit);
+    QFETCH(int, First);
+    QFETCH(int, Last);
+    QFETCH(bool, Outside);
+    TDMXArray Levels{};
+    // The start code is no channel.
+    Levels[0] = 0xDD;
+    SetChannels(Levels, ParseChannels(Lit), 200);
+    QCOMPARE(LightsOutside(Levels, First, Last), Outside);
 }
 
 void tst_PatternRules::chaseChannelCaption() {
