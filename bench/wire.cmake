@@ -7,8 +7,8 @@ if(benchmark_FOUND)
     target_link_libraries(bench_wire_build PRIVATE lumora_acn benchmark::benchmark)
 endif()
 
-add_executable(bench_wire_latency wire_latency.cpp ${BENCH_SUPPORT})
+add_executable(bench_wire_latency wire_latency.cpp ${BENCH_SUPPORT} FloorSender.h)
 target_link_libraries(bench_wire_latency PRIVATE lumora_output lumora_testsupport)
 
-add_executable(bench_wire_idle wire_idle.cpp ${BENCH_SUPPORT})
+add_executable(bench_wire_idle wire_idle.cpp ${BENCH_SUPPORT} FloorSender.h)
 target_link_libraries(bench_wire_idle PRIVATE lumora_output lumora_testsupport)
