@@ -62,9 +62,12 @@ struct TThreadTimer::TState {
                 Wake.wait_until(Lock, Deadline);
                 continue;
             }
-            // After a stall of a whole period or more, count from now rather
-            // than firing a burst of ticks to catch up.
-            Base = Now - Deadline >= Period ? Now : Deadline;
+            // Ticks stay on their deadlines, so the mean period holds on a
+            // machine that stalls now and then. A stall that passed further
+            // deadlines gets one catch-up tick at once, not a burst; any
+            // deadline before that one is dropped.
+            const auto Missed = (Now - Deadline) / Period;
+            Base = Missed == 0 ? Deadline : Deadline + (Missed - 1) * Period;
             InTick = true;
             OutsideChangesAtTick = OutsideChanges;
             Lock.unlock();
@@ -125,5 +128,11 @@ int TThreadTimer::Interval() const {
 void TThreadTimer::SetInterval(int Ms) {
     std::lock_guard Lock(fState->Mutex);
     fState->Interval = std::max(1, Ms);
+    // A shorter interval whose next tick has passed already ticks at once and
+    // counts its phase from now: it is a change, not a stall to catch up on.
+    const auto Period = std::chrono::milliseconds(fState->Interval);
+    const auto Now = TClock::now();
+    if (fState->Base + Period < Now)
+        fState->Base = Now - Period;
     fState->Wake.notify_all();
 }
