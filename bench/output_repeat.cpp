@@ -73,7 +73,9 @@ TRun Floor(int Frames, bool Stall) {
     std::thread Thread([&] {
         while (!Go.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        Sender.RunPeriodic(std::chrono::milliseconds(DelayMs), Frames, [&](int k) {
+        // Runs on past the frames measured, so its figures can be read before
+        // it ends.
+        Sender.RunPeriodic(std::chrono::milliseconds(DelayMs), Frames + 100, [&](int k) {
             if (Stall && k % StallEvery == 0)
                 std::this_thread::sleep_for(StallLength);
         });
@@ -86,6 +88,7 @@ TRun Floor(int Frames, bool Stall) {
     const auto Packets = Receiver.Receive(std::size_t(Frames * Universes), (Frames + 50) * DelayMs);
     Run.Sender = ReadTaskStat(Id) - Start;
     Run.Seconds = std::chrono::duration<double>(TClock::now() - Wall).count();
+    Sender.Quit();
     Thread.join();
     Periods(Packets, Run);
     Run.Load = LoadAverage();

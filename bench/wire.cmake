@@ -1,6 +1,7 @@
 # wire benchmarks
-# Packet building (Google Benchmark), frame latency on loopback and the idle
-# cost of the transmission thread (plain programs printing their figures).
+# Packet building (Google Benchmark); a level change to the wire and the idle
+# output, each beside the bare floor sender of FloorSender.h (plain programs
+# printing their figures; run inside scripts/isolated-net).
 find_package(benchmark QUIET)
 if(benchmark_FOUND)
     add_executable(bench_wire_build wire_build.cpp)

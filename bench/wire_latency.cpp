@@ -43,7 +43,8 @@ std::vector<TClock::duration> Gaps(int Frames) {
 
 TLatency Finish(std::vector<double> Us, bool Ok) {
     std::sort(Us.begin(), Us.end());
-    return {std::move(Us), LoadAverage(), Ok && !Us.empty()};
+    const bool Whole = Ok && !Us.empty();
+    return {std::move(Us), LoadAverage(), Whole};
 }
 
 // The floor: its own thread sleeps to each deadline and sends the frame.
