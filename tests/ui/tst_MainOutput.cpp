@@ -360,7 +360,9 @@ void TMainOutputTest::FrameRepeat() {
     QCOMPARE(fForm->actActive->Caption(), QStringLiteral("Open"));
     QVERIFY(!fForm->FrameTimer->Enabled());
     fForm->edFrameDelay->SetValue(50);
-    QVERIFY(!Receiver.Next(400).has_value());
+    // Only the keep-alive, about once a second, where the repeat sent every 50 ms.
+    Receiver.Drain(0);
+    QVERIFY(Receiver.Receive(1000, 1200).size() <= 2);
     fForm->UpdateFrame();
     QVERIFY(Receiver.Next(2000).has_value());
 }
