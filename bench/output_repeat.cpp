@@ -102,9 +102,6 @@ TRun Program(int Frames, bool Stall) {
         return Run;
     TSACNSender Sender;
     auto Before = TaskIds();
-    TSendFrame Thread(Sender, Rig.Client, [](uint8_t, const std::string&) {});
-    const auto SendIds = NewTasks(Before);
-    Before = TaskIds();
     std::atomic<int> Ticks{0};
     // The window's handler, with a stall of the timer's thread when asked.
     TThreadTimer Timer([&] {
@@ -113,6 +110,11 @@ TRun Program(int Frames, bool Stall) {
             std::this_thread::sleep_for(StallLength);
     });
     const auto TimerIds = NewTasks(Before);
+    Before = TaskIds();
+    // Told whether frame repeat runs, as the main window tells it.
+    TSendFrame Thread(
+        Sender, Rig.Client, [](uint8_t, const std::string&) {}, [&] { return Timer.Enabled(); });
+    const auto SendIds = NewTasks(Before);
     const int SendId = SendIds.empty() ? 0 : SendIds.front();
     const int TimerId = TimerIds.empty() ? 0 : TimerIds.front();
     // Past any start-up of the thread.

@@ -165,8 +165,9 @@ void TLifecycleTest::streamKeptAlive() {
             .arg(Repeat ? -1 : 0)
             .toUtf8());
     TfmMain Main;
-    Main.show();
-    Main.UpdateFrame();
+    Main.show(); // starts frame repeat, with a frame at once, when it is on
+    if (!Repeat)
+        Main.UpdateFrame();
     const auto First = Receiver.Next(2000);
     QVERIFY(First.has_value());
     const auto End = First->Arrival + std::chrono::seconds(4);
