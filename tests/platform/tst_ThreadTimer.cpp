@@ -135,14 +135,14 @@ void TThreadTimerTest::RetimeFromInsideTick() {
 void TThreadTimerTest::StallKeepsDeadlines_data() {
     QTest::addColumn<int>("stallPeriods10");   // the first tick's stall, in tenths of a period
     QTest::addColumn<int>("fourthTickPeriod"); // the deadline the fourth tick keeps
-    // Two deadlines pass during the stall: both still tick, the second at once.
+    // Two deadlines pass during the stall: both still tick, the second soon after.
     QTest::newRow("2.5 periods") << 25 << 4;
     // Three pass: one catch-up tick, the oldest deadline is dropped.
     QTest::newRow("3.5 periods") << 35 << 5;
 }
 
 // A stalled tick does not move the later ones: after it come at most one
-// catch-up tick at once, then ticks on the original deadlines again.
+// catch-up tick, then ticks on the original deadlines again.
 void TThreadTimerTest::StallKeepsDeadlines() {
     QFETCH(int, stallPeriods10);
     QFETCH(int, fourthTickPeriod);
@@ -169,8 +169,10 @@ void TThreadTimerTest::StallKeepsDeadlines() {
     }));
     Timer.Stop();
     std::lock_guard Guard(Mutex);
-    // The tick after the stall and its one catch-up come together...
+    // The tick after the stall and its one catch-up come close together, but
+    // not back to back, where a handler's work would merge them...
     QVERIFY(Times[2] - Times[1] < Period / 2);
+    QVERIFY(Times[2] - Times[1] >= Period / 10);
     // ...and the next keeps its deadline: never early, and not counted from
     // the end of the stall.
     const auto Fourth = Times[3] - Started;
