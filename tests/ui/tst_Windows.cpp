@@ -281,11 +281,19 @@ void TWindowsTest::SequenceLabel() {
 // 257 real frames, one at a time: the label follows 0 .. 255 and then 0 again.
 void TWindowsTest::SequenceLabelFromFrames() {
     QLabel* Label = fForm->laSeqNo;
+    // The frames that keep the stream alive count on by themselves: after each
+    // request the label catches up with the latest frame sent, past 255 to 0.
+    const auto Latest = [&] { return uint8_t(fForm->SACNSender->SequenceNumber - 1); };
     for (int Frame = 0; Frame < 257; ++Frame) {
-        const QString Expected = QStringLiteral("Seq #: %1").arg(Frame % 256);
+        const uint8_t Before = fForm->SACNSender->SequenceNumber;
         FrameRequested = true;
-        QVERIFY2(QTest::qWaitFor([&] { return Label->text() == Expected; }, 2000),
-                 qPrintable(Expected + QStringLiteral(" / ") + Label->text()));
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return fForm->SACNSender->SequenceNumber != Before &&
+                                Label->text() == QStringLiteral("Seq #: %1").arg(Latest());
+                     },
+                     2000),
+                 qPrintable(QStringLiteral("%1 / ").arg(Latest()) + Label->text()));
     }
 }
 
