@@ -12,6 +12,10 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <dirent.h>
+#include <fstream>
+#include <set>
+#include <string>
 #include <vector>
 
 // False, with a word on stderr, outside scripts/isolated-net.
@@ -50,6 +54,72 @@ inline double ThreadCpuMs() {
 }
 inline double ProcessCpuMs() {
     return CpuClockMs(CLOCK_PROCESS_CPUTIME_ID);
+}
+
+// The machine's 1-minute load average, as /proc/loadavg shows it (-1 when
+// unreadable); printed beside each figure, since a loaded machine moves them.
+inline double LoadAverage() {
+    std::ifstream File("/proc/loadavg");
+    double Load = -1;
+    File >> Load;
+    return Load;
+}
+
+// The thread ids of this process.
+inline std::set<int> TaskIds() {
+    std::set<int> Ids;
+    if (DIR* Dir = opendir("/proc/self/task")) {
+        while (const dirent* Entry = readdir(Dir))
+            if (Entry->d_name[0] != '.')
+                Ids.insert(std::atoi(Entry->d_name));
+        closedir(Dir);
+    }
+    return Ids;
+}
+
+// The ids of threads started since Before was taken.
+inline std::vector<int> NewTasks(const std::set<int>& Before) {
+    std::vector<int> New;
+    for (int Id : TaskIds())
+        if (!Before.count(Id))
+            New.push_back(Id);
+    return New;
+}
+
+// What the scheduler counted for one thread of this process: CPU time and how
+// often it went to sleep of its own accord (each sleep is one wake-up later).
+struct TTaskStat {
+    double CpuMs = 0;
+    long long Sleeps = 0;
+};
+
+inline TTaskStat ReadTaskStat(int Id) {
+    TTaskStat Stat;
+    const std::string Dir = "/proc/self/task/" + std::to_string(Id) + "/";
+    {
+        std::ifstream File(Dir + "schedstat");
+        double RunNs = 0;
+        if (File >> RunNs)
+            Stat.CpuMs = RunNs / 1e6;
+    }
+    std::ifstream File(Dir + "status");
+    for (std::string Line; std::getline(File, Line);)
+        if (Line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            Stat.Sleeps = std::atoll(Line.c_str() + Line.find(':') + 1);
+    return Stat;
+}
+
+inline TTaskStat operator-(const TTaskStat& A, const TTaskStat& B) {
+    return {A.CpuMs - B.CpuMs, A.Sleeps - B.Sleeps};
+}
+
+// "x / floor" text of a figure against the floor's, "-" when the floor is 0.
+inline std::string Ratio(double Value, double Floor) {
+    if (Floor <= 0)
+        return "-";
+    char Text[32];
+    std::snprintf(Text, sizeof(Text), "%.2fx", Value / Floor);
+    return Text;
 }
 
 // A loopback receiver and a UDP client aimed at it on 127.0.0.1.

@@ -1,26 +1,14 @@
 #pragma once
 // Counts for the window benchmarks that do not depend on the machine's load:
 // paint events of a widget, the grid cells a paint event covers, the
-// dataChanged signals of a model; and the load average to print beside times.
+// dataChanged signals of a model. The load average is BenchSupport.h's.
 
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QEvent>
-#include <QFile>
 #include <QObject>
 #include <QPaintEvent>
 #include <QString>
-
-// The machine's 1-minute load average, or -1 where it cannot be read.
-inline double LoadAverage() {
-    QFile File(QStringLiteral("/proc/loadavg"));
-    if (!File.open(QIODevice::ReadOnly))
-        return -1;
-    bool Ok = false;
-    const double Load =
-        QString::fromLatin1(File.readLine()).section(QLatin1Char(' '), 0, 0).toDouble(&Ok);
-    return Ok ? Load : -1;
-}
 
 // Paint events a widget receives.
 class TPaintCounter : public QObject {

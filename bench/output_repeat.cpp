@@ -1,8 +1,10 @@
-// The period of frame repeat: the repeat timer sets the frame request, the
-// transmission thread sends, a loopback receiver takes the time of each
-// arrival. For each delay it prints the mean and the p99 of |period - delay|,
-// both at the receiver and at the timer's own ticks. Prints figures only.
-// Sends to 127.0.0.1: run inside scripts/isolated-net.
+// Frame repeat at 30 ms on 12 universes: the period as a loopback receiver
+// sees it (universe 1 of each frame), and the CPU time and wake-ups of the
+// threads that send, for the program's path (the repeat timer requests, the
+// transmission thread sends) beside the bare floor sender. A second round
+// stalls the timer's thread (or the floor's) for 65 ms once a second, as a
+// busy machine does now and then: the mean period must not grow with it.
+// Prints figures only. Sends to 127.0.0.1: run inside scripts/isolated-net.
 
 #include "acn/SACNSender.h"
 #include "output/OutputState.h"
@@ -11,53 +13,145 @@
 #include "platform/ThreadTimer.h"
 
 #include "BenchSupport.h"
+#include "FloorSender.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
+#include <thread>
 #include <vector>
 
 using TClock = std::chrono::steady_clock;
 
 namespace {
 
-struct TStats {
-    double MeanSigned = 0; // mean of period - delay: the drift
-    double MeanAbs = 0;
-    double P99Abs = 0;
+constexpr int DelayMs = 30;
+constexpr int Universes = 12;
+constexpr auto StallLength = std::chrono::milliseconds(65);
+constexpr int StallEvery = 33; // ticks: about once a second
+
+struct TRun {
+    std::size_t Periods = 0;
+    double MeanPeriod = 0; // ms
+    double P99Abs = 0;     // ms, |period - delay|
     double MaxAbs = 0;
+    TTaskStat Sender; // the thread that sends
+    TTaskStat Timer;  // the program's timer thread (zero for the floor)
+    double Seconds = 0;
+    double Load = 0;
 };
 
-// Errors of the periods between consecutive times, in ms.
-TStats PeriodErrors(const std::vector<TClock::time_point>& Times, int DelayMs) {
+void Periods(const std::vector<TReceivedPacket>& Packets, TRun& Run) {
+    std::vector<TClock::time_point> Times;
+    for (const auto& Packet : Packets)
+        if (Packet.Universe() == 1)
+            Times.push_back(Packet.Arrival);
+    if (Times.size() < 2)
+        return;
     std::vector<double> Abs;
-    double Sum = 0;
-    for (std::size_t i = 1; i < Times.size(); ++i) {
-        const double Period =
-            std::chrono::duration<double, std::milli>(Times[i] - Times[i - 1]).count();
-        Sum += Period - DelayMs;
-        Abs.push_back(std::fabs(Period - DelayMs));
-    }
-    TStats Stats;
-    if (Abs.empty())
-        return Stats;
-    Stats.MeanSigned = Sum / double(Abs.size());
-    for (double a : Abs)
-        Stats.MeanAbs += a;
-    Stats.MeanAbs /= double(Abs.size());
+    for (std::size_t i = 1; i < Times.size(); ++i)
+        Abs.push_back(std::fabs(
+            std::chrono::duration<double, std::milli>(Times[i] - Times[i - 1]).count() - DelayMs));
     std::sort(Abs.begin(), Abs.end());
-    Stats.P99Abs = Percentile(Abs, 0.99);
-    Stats.MaxAbs = Abs.back();
-    return Stats;
+    Run.Periods = Abs.size();
+    Run.MeanPeriod =
+        std::chrono::duration<double, std::milli>(Times.back() - Times.front()).count() /
+        double(Abs.size());
+    Run.P99Abs = Percentile(Abs, 0.99);
+    Run.MaxAbs = Abs.back();
 }
 
-void Print(const char* What, int DelayMs, std::size_t Periods, const TStats& S) {
-    std::printf("%-8s delay %4d ms, %zu periods: mean error %+.3f ms, mean |error| %.3f ms, "
-                "p99 |error| %.3f ms, max |error| %.3f ms\n",
-                What, DelayMs, Periods, S.MeanSigned, S.MeanAbs, S.P99Abs, S.MaxAbs);
+TRun Floor(int Frames, bool Stall) {
+    TRun Run;
+    TSacnReceiver Receiver;
+    TFloorSender Sender(Universes, Receiver.Port());
+    const auto Before = TaskIds();
+    std::atomic<bool> Go{false};
+    std::thread Thread([&] {
+        while (!Go.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Runs on past the frames measured, so its figures can be read before
+        // it ends.
+        Sender.RunPeriodic(std::chrono::milliseconds(DelayMs), Frames + 100, [&](int k) {
+            if (Stall && k % StallEvery == 0)
+                std::this_thread::sleep_for(StallLength);
+        });
+    });
+    const auto New = NewTasks(Before);
+    const int Id = New.empty() ? 0 : New.front();
+    const TTaskStat Start = ReadTaskStat(Id);
+    const auto Wall = TClock::now();
+    Go = true;
+    const auto Packets = Receiver.Receive(std::size_t(Frames * Universes), (Frames + 50) * DelayMs);
+    Run.Sender = ReadTaskStat(Id) - Start;
+    Run.Seconds = std::chrono::duration<double>(TClock::now() - Wall).count();
+    Sender.Quit();
+    Thread.join();
+    Periods(Packets, Run);
+    Run.Load = LoadAverage();
+    return Run;
+}
+
+TRun Program(int Frames, bool Stall) {
+    TRun Run;
+    TLoopbackRig Rig;
+    if (!Rig.Open(Universes))
+        return Run;
+    TSACNSender Sender;
+    auto Before = TaskIds();
+    std::atomic<int> Ticks{0};
+    // The window's handler, with a stall of the timer's thread when asked.
+    TThreadTimer Timer([&] {
+        FrameRequested = true;
+        if (Stall && ++Ticks % StallEvery == 0)
+            std::this_thread::sleep_for(StallLength);
+    });
+    const auto TimerIds = NewTasks(Before);
+    Before = TaskIds();
+    // Told whether frame repeat runs, as the main window tells it.
+    TSendFrame Thread(
+        Sender, Rig.Client, [](uint8_t, const std::string&) {}, [&] { return Timer.Enabled(); });
+    const auto SendIds = NewTasks(Before);
+    const int SendId = SendIds.empty() ? 0 : SendIds.front();
+    const int TimerId = TimerIds.empty() ? 0 : TimerIds.front();
+    // Past any start-up of the thread.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Rig.Receiver.Drain(0);
+
+    const TTaskStat SendStart = ReadTaskStat(SendId), TimerStart = ReadTaskStat(TimerId);
+    const auto Wall = TClock::now();
+    Timer.SetInterval(DelayMs);
+    Timer.Start();
+    const auto Packets =
+        Rig.Receiver.Receive(std::size_t(Frames * Universes), (Frames + 50) * DelayMs);
+    Run.Sender = ReadTaskStat(SendId) - SendStart;
+    Run.Timer = ReadTaskStat(TimerId) - TimerStart;
+    Run.Seconds = std::chrono::duration<double>(TClock::now() - Wall).count();
+    Timer.Stop();
+    Periods(Packets, Run);
+    Run.Load = LoadAverage();
+    return Run;
+}
+
+void Print(const char* What, const TRun& R, const TRun* F) {
+    const double Cpu = 100.0 * (R.Sender.CpuMs + R.Timer.CpuMs) / (1e3 * R.Seconds);
+    const double Wakes = double(R.Sender.Sleeps + R.Timer.Sleeps) / R.Seconds;
+    std::printf("  %-8s %zu periods: mean %.3f ms (%+.3f %%), p99 |error| %.3f ms, max %.3f ms; "
+                "CPU %.3f %% of a core (sender %.3f %%, timer %.3f %%), %.0f wake-ups/s",
+                What, R.Periods, R.MeanPeriod, 100.0 * (R.MeanPeriod - DelayMs) / DelayMs, R.P99Abs,
+                R.MaxAbs, Cpu, 100.0 * R.Sender.CpuMs / (1e3 * R.Seconds),
+                100.0 * R.Timer.CpuMs / (1e3 * R.Seconds), Wakes);
+    if (F) {
+        const double FloorCpu = 100.0 * F->Sender.CpuMs / (1e3 * F->Seconds);
+        std::printf("\n  %-8s vs floor: p99 |error| %s (%+.3f ms), CPU %s, wake-ups %s", "",
+                    Ratio(R.P99Abs, F->P99Abs).c_str(), R.P99Abs - F->P99Abs,
+                    Ratio(Cpu, FloorCpu).c_str(),
+                    Ratio(Wakes, double(F->Sender.Sleeps) / F->Seconds).c_str());
+    }
+    std::printf("   (load %.2f)\n", R.Load);
 }
 
 } // namespace
@@ -65,53 +159,15 @@ void Print(const char* What, int DelayMs, std::size_t Periods, const TStats& S) 
 int main(int argc, char** argv) {
     if (!BenchNetworkIsolated())
         return 2;
-    const int Frames = argc > 1 ? std::clamp(std::atoi(argv[1]), 10, 100000) : 250;
-
-    TLoopbackRig Rig;
-    if (!Rig.Open(1))
-        return 1;
-    TSacnReceiver& Receiver = Rig.Receiver;
-
-    TSACNSender Sender;
-    TSendFrame Thread(Sender, Rig.Client, [](uint8_t, const std::string&) {});
-
-    std::mutex TicksMutex;
-    std::vector<TClock::time_point> Ticks;
-    TThreadTimer Timer([&] {
-        {
-            std::lock_guard<std::mutex> Guard(TicksMutex);
-            Ticks.push_back(TClock::now());
-        }
-        FrameRequested = true;
-    });
-
-    for (const int DelayMs : {30, 100}) {
-        {
-            std::lock_guard<std::mutex> Guard(TicksMutex);
-            Ticks.clear();
-            Ticks.reserve(std::size_t(Frames) + 8);
-        }
-        Receiver.Drain(0);
-        Timer.SetInterval(DelayMs);
-        Timer.Start();
-        const auto Packets = Receiver.Receive(std::size_t(Frames) + 1, (Frames + 20) * DelayMs);
-        Timer.Stop();
-
-        std::vector<TClock::time_point> Arrivals;
-        for (const auto& Packet : Packets)
-            Arrivals.push_back(Packet.Arrival);
-        std::vector<TClock::time_point> TickTimes;
-        {
-            std::lock_guard<std::mutex> Guard(TicksMutex);
-            TickTimes.assign(Ticks.begin(),
-                             Ticks.begin() + std::min(Ticks.size(), Arrivals.size()));
-        }
-        if (Arrivals.size() < std::size_t(Frames) + 1)
-            std::printf("only %zu of %d frames arrived\n", Arrivals.size(), Frames + 1);
-        if (Arrivals.size() < 2)
-            continue;
-        Print("received", DelayMs, Arrivals.size() - 1, PeriodErrors(Arrivals, DelayMs));
-        Print("ticks", DelayMs, TickTimes.size() - 1, PeriodErrors(TickTimes, DelayMs));
+    const int Seconds = argc > 1 ? std::clamp(std::atoi(argv[1]), 2, 600) : 30;
+    const int Frames = Seconds * 1000 / DelayMs;
+    for (const bool Stall : {false, true}) {
+        std::printf("frame repeat %d ms, %d universes, %d s%s:\n", DelayMs, Universes, Seconds,
+                    Stall ? ", sender's thread stalled 65 ms once a second" : "");
+        const TRun F = Floor(Frames, Stall);
+        const TRun P = Program(Frames, Stall);
+        Print("floor", F, nullptr);
+        Print("program", P, &F);
     }
     return 0;
 }

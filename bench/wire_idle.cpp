@@ -1,5 +1,8 @@
-// CPU time of the idle transmission thread (polling, no frame requested),
-// as a share of one core. Prints figures only; sends nothing.
+// The idle output: one level change, then nothing changes and frame repeat is
+// off. Over the run it prints what a loopback receiver saw (frames, largest
+// gap) and the transmission thread's wake-ups and CPU time, beside the bare
+// floor sender keeping the stream alive once a second on absolute deadlines.
+// Prints figures only. Sends to 127.0.0.1: run inside scripts/isolated-net.
 
 #include "acn/SACNSender.h"
 #include "output/OutputState.h"
@@ -7,6 +10,7 @@
 #include "output/UDPClient.h"
 
 #include "BenchSupport.h"
+#include "FloorSender.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,49 +18,123 @@
 #include <cstdlib>
 #include <thread>
 
+using TClock = std::chrono::steady_clock;
+
 namespace {
-double ProcessCpuSeconds() {
-    return ProcessCpuMs() / 1e3;
+
+struct TIdle {
+    std::size_t Frames = 0;
+    double LargestGapMs = 0; // including the gap up to the end of the run
+    TTaskStat Thread;
+    double Seconds = 0;
+    double Load = 0;
+};
+
+void Gaps(const std::vector<TReceivedPacket>& Packets, TClock::time_point Start,
+          TClock::time_point End, TIdle& Idle) {
+    auto Previous = Start;
+    for (const auto& Packet : Packets) {
+        Idle.LargestGapMs =
+            std::max(Idle.LargestGapMs,
+                     std::chrono::duration<double, std::milli>(Packet.Arrival - Previous).count());
+        Previous = Packet.Arrival;
+    }
+    Idle.LargestGapMs = std::max(Idle.LargestGapMs,
+                                 std::chrono::duration<double, std::milli>(End - Previous).count());
+    Idle.Frames = Packets.size();
 }
 
-// CPU share of the process, in % of one core, over Seconds in which this
-// thread only sleeps: what the other running thread costs.
-double CpuShare(int Seconds) {
-    // Let the other thread settle first.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const double CpuBefore = ProcessCpuSeconds();
-    const auto WallBefore = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(Seconds));
-    const double Cpu = ProcessCpuSeconds() - CpuBefore;
-    const double Wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - WallBefore).count();
-    return 100.0 * Cpu / Wall;
+// Collects for Seconds; the first datagram is awaited first, so the gaps
+// count from the change.
+std::vector<TReceivedPacket> Collect(TSacnReceiver& Receiver, int Seconds,
+                                     TClock::time_point& Start, TClock::time_point& End) {
+    std::vector<TReceivedPacket> Packets;
+    Start = TClock::now();
+    End = Start + std::chrono::seconds(Seconds);
+    while (TClock::now() < End) {
+        const int Left =
+            int(std::chrono::duration_cast<std::chrono::milliseconds>(End - TClock::now())
+                    .count()) +
+            1;
+        if (auto Packet = Receiver.Next(Left))
+            Packets.push_back(std::move(*Packet));
+    }
+    return Packets;
+}
+
+TIdle Floor(int Seconds) {
+    TIdle Idle;
+    TSacnReceiver Receiver;
+    TFloorSender Sender(1, Receiver.Port());
+    const auto Before = TaskIds();
+    const int Frames = Seconds + 1;
+    std::thread Thread([&] {
+        Sender.SendFrame(); // the change
+        Sender.RunPeriodic(std::chrono::milliseconds(1000), Frames);
+    });
+    const auto New = NewTasks(Before);
+    const int Id = New.empty() ? 0 : New.front();
+    const TTaskStat First = ReadTaskStat(Id);
+    TClock::time_point Start, End;
+    const auto Packets = Collect(Receiver, Seconds, Start, End);
+    Idle.Thread = ReadTaskStat(Id) - First;
+    Idle.Seconds = Seconds;
+    Sender.Quit();
+    Thread.join();
+    Gaps(Packets, Start, End, Idle);
+    Idle.Load = LoadAverage();
+    return Idle;
+}
+
+TIdle Program(int Seconds) {
+    TIdle Idle;
+    TLoopbackRig Rig;
+    if (!Rig.Open(1))
+        return Idle;
+    TSACNSender Sender;
+    const auto Before = TaskIds();
+    TSendFrame Thread(Sender, Rig.Client, [](uint8_t, const std::string&) {});
+    const auto New = NewTasks(Before);
+    const int Id = New.empty() ? 0 : New.front();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const TTaskStat First = ReadTaskStat(Id);
+    {
+        const auto Guard = Sender.LockLevels();
+        Sender.fLevels[1] = 255;
+    }
+    FrameRequested = true;
+    TClock::time_point Start, End;
+    const auto Packets = Collect(Rig.Receiver, Seconds, Start, End);
+    Idle.Thread = ReadTaskStat(Id) - First;
+    Idle.Seconds = Seconds;
+    Gaps(Packets, Start, End, Idle);
+    Idle.Load = LoadAverage();
+    return Idle;
+}
+
+void Print(const char* What, const TIdle& I, const TIdle* F) {
+    const double Wakes = double(I.Thread.Sleeps) / I.Seconds;
+    const double Cpu = 100.0 * I.Thread.CpuMs / (1e3 * I.Seconds);
+    std::printf("  %-8s %zu frames, largest gap %.0f ms, %.2f wake-ups/s, CPU %.4f %% of a core",
+                What, I.Frames, I.LargestGapMs, Wakes, Cpu);
+    if (F)
+        std::printf("; vs floor: wake-ups %s, CPU %s",
+                    Ratio(Wakes, double(F->Thread.Sleeps) / F->Seconds).c_str(),
+                    Ratio(Cpu, 100.0 * F->Thread.CpuMs / (1e3 * F->Seconds)).c_str());
+    std::printf("   (load %.2f)\n", I.Load);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const int Seconds = argc > 1 ? std::clamp(std::atoi(argv[1]), 1, 600) : 10;
+    if (!BenchNetworkIsolated())
+        return 2;
+    const int Seconds = argc > 1 ? std::clamp(std::atoi(argv[1]), 2, 600) : 10;
     FrameRequested = false;
-
-    double Idle;
-    {
-        TSACNSender Sender;
-        TUDPClient Client; // never opened: nothing is sent
-        TSendFrame Thread(Sender, Client, [](uint8_t, const std::string&) {});
-        Idle = CpuShare(Seconds);
-    }
-    // The floor for any 1 ms poll on this machine: a thread that only sleeps.
-    double Floor;
-    {
-        std::jthread Sleeper([](std::stop_token Stop) {
-            while (!Stop.stop_requested())
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        });
-        Floor = CpuShare(Seconds);
-    }
-    std::printf("idle transmission thread over %d s: %.2f %% of one core "
-                "(a bare 1 ms sleep loop: %.2f %%)\n",
-                Seconds, Idle, Floor);
+    std::printf("idle output over %d s after one change, frame repeat off, 1 universe:\n", Seconds);
+    const TIdle F = Floor(Seconds);
+    const TIdle P = Program(Seconds);
+    Print("floor", F, nullptr);
+    Print("program", P, &F);
     return 0;
 }

@@ -161,10 +161,13 @@ void TfmMain::FormCreate() {
         move(Primary ? Primary->geometry().topLeft() : QPoint(0, 0));
     }
 
-    SendFrameThread =
-        new TSendFrame(*SACNSender, *UDPClient, [this](uint8_t Seq, const std::string& Error) {
-            QueueFrameSentNotice(Seq, Error);
-        });
+    // While frame repeat runs, the thread sends only what is asked for; else it
+    // keeps the stream alive itself. FrameTimer is set before the thread starts
+    // and reset only after it has ended, and its Enabled() is safe on any thread.
+    SendFrameThread = new TSendFrame(
+        *SACNSender, *UDPClient,
+        [this](uint8_t Seq, const std::string& Error) { QueueFrameSentNotice(Seq, Error); },
+        [this] { return FrameTimer->Enabled(); });
     ChaserStatus = csPaused;
 }
 

@@ -18,9 +18,18 @@ TFrameRequest& TFrameRequest::operator=(bool Value) {
     return *this;
 }
 
-void TFrameRequest::WaitForRequest(std::stop_token Stop) {
+bool TFrameRequest::WaitForRequest(std::stop_token Stop,
+                                   std::optional<std::chrono::steady_clock::time_point> Deadline) {
+    const auto Requested = [this] { return fFlag.load(); };
+    if (Requested())
+        return true;
     std::unique_lock<std::mutex> Lock(fMutex);
     fSleeping.store(true);
-    fWake.wait(Lock, Stop, [this] { return fFlag.load(); });
+    bool Result;
+    if (Deadline)
+        Result = fWake.wait_until(Lock, Stop, *Deadline, Requested);
+    else
+        Result = fWake.wait(Lock, Stop, Requested);
     fSleeping.store(false);
+    return Result;
 }

@@ -3,28 +3,34 @@
 // transmission thread. Each is read and written as a whole value.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 
 class TUDPClient;
 
 // The frame request: a one-way flag that any thread sets and the transmission
-// thread tests and clears. Setting it also wakes a transmission thread that
-// has stopped polling after a long idle spell, so an idle program does not
-// wake a thousand times a second.
+// thread tests and clears. The transmission thread sleeps on it between
+// frames; setting it wakes that thread at once, and costs only the flag while
+// the thread is busy sending.
 class TFrameRequest {
 public:
     // true requests a frame; false withdraws a request (tests and start-up).
     TFrameRequest& operator=(bool Value);
     bool exchange(bool Value) { return fFlag.exchange(Value); }
     bool load() const { return fFlag.load(); }
-    // Blocks the transmission thread until a frame is requested or its stop is.
-    void WaitForRequest(std::stop_token Stop);
+    // Blocks the transmission thread until a frame is requested, its stop is,
+    // or Deadline (when given) has passed. Returns whether a frame is requested.
+    bool WaitForRequest(std::stop_token Stop,
+                        std::optional<std::chrono::steady_clock::time_point> Deadline = {});
 
 private:
     std::atomic<bool> fFlag{false};
+    // Raised while the transmission thread waits, so only then does a request
+    // take the mutex to wake it.
     std::atomic<bool> fSleeping{false};
     std::mutex fMutex;
     std::condition_variable_any fWake;

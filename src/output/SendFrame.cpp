@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -16,8 +17,10 @@ constexpr int64_t FirstDataUniverse = 1;
 constexpr int64_t LastDataUniverse = 63999;
 } // namespace
 
-TSendFrame::TSendFrame(TSACNSender& Sender, TUDPClient& Client, TFrameSent OnFrameSent)
+TSendFrame::TSendFrame(TSACNSender& Sender, TUDPClient& Client, TFrameSent OnFrameSent,
+                       TRepeatRunning RepeatRunning)
     : fSender(Sender), fClient(Client), fOnFrameSent(std::move(OnFrameSent)),
+      fRepeatRunning(std::move(RepeatRunning)),
       fThread([this](std::stop_token Stop) { Execute(Stop); }) {}
 
 TSendFrame::~TSendFrame() {
@@ -36,26 +39,45 @@ void TSendFrame::StopAndWait() {
 
 void TSendFrame::Execute(std::stop_token Stop) {
     using TClock = std::chrono::steady_clock;
-    // After this long without a request the thread stops polling and sleeps
-    // until the next one; while frames come it polls every millisecond, which
-    // is what merges a burst of requests into one frame.
-    constexpr auto IdleSpell = std::chrono::milliseconds(50);
-    auto LastFrame = TClock::now();
-    // The stop is tested only between passes, so a frame begun is always
+    // While frame repeat runs but sends less often than the keep-alive, the
+    // thread looks this often whether it has stopped.
+    constexpr auto RepeatCheckGap = std::chrono::milliseconds(100);
+    // Nothing is sent of the thread's own accord before the first request.
+    std::optional<TClock::time_point> NextOwnFrame;
+    TClock::time_point LastFrameEnd{};
+    int RepeatsOwed = 0;
+    // The stop is tested only between frames, so a frame begun is always
     // finished: all its packets, the notice and the sequence advance.
     while (!Stop.stop_requested()) {
-        if (TClock::now() - LastFrame > IdleSpell) {
-            FrameRequested.WaitForRequest(Stop);
-            if (Stop.stop_requested())
-                continue;
+        const bool Requested = FrameRequested.WaitForRequest(Stop, NextOwnFrame);
+        if (Stop.stop_requested())
+            break;
+        if (Requested) {
+            // Requests made until then merge into this frame: at most one frame
+            // a millisecond however fast they come.
+            std::this_thread::sleep_until(LastFrameEnd + MergeWindow);
+        } else if (RepeatRunning()) {
+            // Frame repeat keeps the stream alive; look again later in case it
+            // is switched off.
+            RepeatsOwed = 0;
+            NextOwnFrame = TClock::now() + RepeatCheckGap;
+            continue;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
         // Cleared before anything of the frame is read: a request made from
         // here on, even during this frame, leads to one more frame.
-        if (!FrameRequested.exchange(false))
-            continue;
+        const bool Answered = FrameRequested.exchange(false);
         SendOneFrame();
-        LastFrame = TClock::now();
+        LastFrameEnd = TClock::now();
+        // Frame repeat sends the repeats itself; once it stops, its last frame
+        // repeated the levels already, and only the keep-alive is owed.
+        if (RepeatRunning())
+            RepeatsOwed = 0;
+        else if (Answered)
+            RepeatsOwed = UnchangedRepeats;
+        else if (RepeatsOwed > 0)
+            --RepeatsOwed;
+        NextOwnFrame = LastFrameEnd + (RepeatsOwed > 0 ? std::chrono::milliseconds(RepeatGap)
+                                                       : std::chrono::milliseconds(KeepAliveGap));
     }
 }
 
@@ -63,21 +85,28 @@ void TSendFrame::SendOneFrame() {
     const int64_t First = std::max<int64_t>(StartUniverse.load(), FirstDataUniverse);
     const int64_t Last = std::min<int64_t>(EndUniverse.load(), LastDataUniverse);
     std::string FirstError;
+    bool AnySent = false;
     for (int64_t U = First; U <= Last; ++U) {
         fSender.SetUniverse(uint16_t(U));
         // Built before the endpoint is locked, so the thread never holds both
         // locks at once.
         const std::vector<uint8_t> Packet = fSender.Data();
         std::string Error;
-        bool Sent;
+        bool Sent = false;
         {
             // Setting the group host and sending form one step that a re-target
             // from the window thread must not split.
             const auto Guard = fClient.Lock();
             if (UseMulticast.load())
                 fClient.SetHost(MulticastHost(int32_t(U)));
-            Sent = fClient.SendBuffer(Packet.data(), Packet.size(), &Error);
+            // Unicast to a group would reach every receiver of that universe
+            // with another universe's packet.
+            else if (fClient.HostIsMulticast())
+                Error = UnicastAddressNeeded;
+            if (Error.empty())
+                Sent = fClient.SendBuffer(Packet.data(), Packet.size(), &Error);
         }
+        AnySent = AnySent || Sent;
         // A datagram that cannot be sent is dropped; the rest of the frame and
         // later frames still go out, and the failure reaches the notice.
         if (!Sent && FirstError.empty())
@@ -85,7 +114,10 @@ void TSendFrame::SendOneFrame() {
     }
     // Every packet of the frame carried this number.
     const uint8_t Sequence = fSender.SequenceNumber.load();
-    if (fOnFrameSent)
+    // A frame of which nothing went out is not reported as sent: only its
+    // failure is, and its number is left for the next frame.
+    if (fOnFrameSent && (AnySent || !FirstError.empty()))
         fOnFrameSent(Sequence, FirstError);
-    fSender.SequenceNumber.store(uint8_t(Sequence + 1));
+    if (AnySent)
+        fSender.SequenceNumber.store(uint8_t(Sequence + 1));
 }

@@ -75,6 +75,13 @@ void TUDPClient::SetHost(const std::string& Value) {
     fHost = Value;
 }
 
+bool TUDPClient::HostIsMulticast() const {
+    std::lock_guard<std::recursive_mutex> Guard(fLock);
+    in_addr Address{};
+    return ::inet_pton(AF_INET, fHost.c_str(), &Address) == 1 &&
+           (ntohl(Address.s_addr) >> 28) == 0xE;
+}
+
 uint16_t TUDPClient::Port() const {
     std::lock_guard<std::recursive_mutex> Guard(fLock);
     return fPort;

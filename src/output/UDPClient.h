@@ -18,6 +18,8 @@ public:
 
     std::string Host() const;
     void SetHost(const std::string& Value);
+    // Whether Host is a multicast address (224.0.0.0/4).
+    bool HostIsMulticast() const;
     uint16_t Port() const;
     void SetPort(uint16_t Value);
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 
 using TClock = std::chrono::steady_clock;
 
@@ -24,6 +25,9 @@ struct TThreadTimer::TState {
     unsigned OutsideChangesAtTick = 0;
     // The previous deadline, or the moment of the start.
     TClock::time_point Base;
+    // When set, the one catch-up tick after a stall is due then, before the
+    // next deadline.
+    std::optional<TClock::time_point> CatchUp;
     std::thread::id TimerThread;
 
     bool OnTimerThread() const { return std::this_thread::get_id() == TimerThread; }
@@ -43,6 +47,7 @@ struct TThreadTimer::TState {
         Enabled = Value;
         if (Value)
             Base = TClock::now();
+        CatchUp.reset();
         Wake.notify_all();
     }
 
@@ -55,16 +60,27 @@ struct TThreadTimer::TState {
                 continue;
             }
             const auto Period = std::chrono::milliseconds(Interval);
-            const auto Deadline = Base + Period;
+            const auto Deadline = CatchUp ? *CatchUp : Base + Period;
             const auto Now = TClock::now();
             if (Now < Deadline) {
                 // Woken early by a change or spuriously: everything is read anew.
                 Wake.wait_until(Lock, Deadline);
                 continue;
             }
-            // After a stall of a whole period or more, count from now rather
-            // than firing a burst of ticks to catch up.
-            Base = Now - Deadline >= Period ? Now : Deadline;
+            if (CatchUp) {
+                CatchUp.reset();
+            } else {
+                // Ticks stay on their deadlines, so the mean period holds on a
+                // machine that stalls now and then. When a stall let further
+                // deadlines pass, the latest of them gets one catch-up tick,
+                // not a burst (the ones before it are dropped). It comes
+                // halfway to the next deadline rather than straight after this
+                // tick, where a handler's work would merge the two.
+                const auto Missed = (Now - Deadline) / Period;
+                Base = Deadline + Missed * Period;
+                if (Missed > 0)
+                    CatchUp = Now + (Base + Period - Now) / 2;
+            }
             InTick = true;
             OutsideChangesAtTick = OutsideChanges;
             Lock.unlock();
@@ -125,5 +141,12 @@ int TThreadTimer::Interval() const {
 void TThreadTimer::SetInterval(int Ms) {
     std::lock_guard Lock(fState->Mutex);
     fState->Interval = std::max(1, Ms);
+    // A shorter interval whose next tick has passed already ticks at once and
+    // counts its phase from now: it is a change, not a stall to catch up on.
+    const auto Period = std::chrono::milliseconds(fState->Interval);
+    const auto Now = TClock::now();
+    if (fState->Base + Period < Now)
+        fState->Base = Now - Period;
+    fState->CatchUp.reset();
     fState->Wake.notify_all();
 }

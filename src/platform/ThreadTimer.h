@@ -3,8 +3,10 @@
 // SetInterval are safe from any thread, also from inside its own tick. The
 // first tick comes one interval after a start; the interval is read anew
 // before every wait; deadlines are absolute on a steady clock so the period
-// does not drift. Stop (from another thread) and destruction wait for a tick
-// in progress, so no tick runs after they return.
+// does not drift. A tick late by more than a period is followed by one
+// catch-up tick, halfway to the next deadline; deadlines missed beyond that
+// are dropped. Stop (from another thread) and
+// destruction wait for a tick in progress, so no tick runs after they return.
 
 #include <functional>
 #include <memory>

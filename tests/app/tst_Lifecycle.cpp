@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <vector>
 
@@ -30,6 +32,8 @@ private slots:
     void placement();
     void channelWindowRestored();
     void frameRepeatFromShowUntilClose();
+    void streamKeptAlive_data();
+    void streamKeptAlive();
     void quitSignalClosesAndSaves_data();
     void quitSignalClosesAndSaves();
 };
@@ -138,6 +142,55 @@ void TLifecycleTest::frameRepeatFromShowUntilClose() {
     const uint8_t NextSequence = Main.SACNSender->SequenceNumber;
     for (const TReceivedPacket& Frame : Receiver.Receive(1000, 300))
         QVERIFY(Frame.Sequence() != NextSequence);
+}
+
+void TLifecycleTest::streamKeptAlive_data() {
+    QTest::addColumn<bool>("Repeat");
+    QTest::newRow("frame repeat off") << false;
+    QTest::newRow("frame repeat on, 2000 ms") << true;
+}
+
+// The running program never leaves a receiver a second without a packet while
+// frame repeat is off; with frame repeat on, only the repeat's own frames go.
+void TLifecycleTest::streamKeptAlive() {
+    QFETCH(bool, Repeat);
+    TTempSettings Temp;
+    TSacnReceiver Receiver;
+    QVERIFY(Receiver.Port() != 0);
+    Temp.WriteSettings(
+        QStringLiteral("<Settings><General><IP Multicast=\"0\" HostDigit1=\"127\" HostDigit2=\"0\" "
+                       "HostDigit3=\"0\" HostDigit4=\"1\" Port=\"%1\"/>"
+                       "<FrameRepeat Enabled=\"%2\" Delay=\"2000\"/></General></Settings>")
+            .arg(Receiver.Port())
+            .arg(Repeat ? -1 : 0)
+            .toUtf8());
+    TfmMain Main;
+    Main.show(); // starts frame repeat, with a frame at once, when it is on
+    if (!Repeat)
+        Main.UpdateFrame();
+    const auto First = Receiver.Next(2000);
+    QVERIFY(First.has_value());
+    const auto End = First->Arrival + std::chrono::seconds(4);
+    std::vector<TReceivedPacket> Packets{*First};
+    while (std::chrono::steady_clock::now() < End)
+        if (auto Packet = Receiver.Next(50))
+            Packets.push_back(std::move(*Packet));
+    Main.close();
+
+    double LargestMs = 0;
+    for (std::size_t i = 1; i < Packets.size(); ++i) {
+        LargestMs = std::max(LargestMs, std::chrono::duration<double, std::milli>(
+                                            Packets[i].Arrival - Packets[i - 1].Arrival)
+                                            .count());
+        QCOMPARE(Packets[i].Sequence(), uint8_t(Packets[i - 1].Sequence() + 1));
+    }
+    if (Repeat) {
+        // A frame at the start and one every 2000 ms: the repeat's own gaps.
+        QVERIFY2(Packets.size() <= 3, qPrintable(QString::number(Packets.size())));
+        QVERIFY(LargestMs >= 1900);
+    } else {
+        QVERIFY2(LargestMs < 1100, qPrintable(QStringLiteral("largest gap %1 ms").arg(LargestMs)));
+    }
 }
 
 void TLifecycleTest::quitSignalClosesAndSaves_data() {

@@ -12,6 +12,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <limits>
 #include <memory>
@@ -64,6 +66,7 @@ public:
     bool SendBuffer(const uint8_t* Data, std::size_t Size, std::string* Error) override {
         {
             std::unique_lock<std::mutex> Lock(fMutex);
+            fSendTimes.push_back(std::chrono::steady_clock::now());
             if (!fEntered) {
                 fEntered = true;
                 fChanged.notify_all();
@@ -83,10 +86,16 @@ public:
         fReleased = true;
         fChanged.notify_all();
     }
+    // When each datagram was handed over, the first one before its hold.
+    std::vector<std::chrono::steady_clock::time_point> SendTimes() {
+        std::lock_guard<std::mutex> Guard(fMutex);
+        return fSendTimes;
+    }
 
 private:
     std::mutex fMutex;
     std::condition_variable fChanged;
+    std::vector<std::chrono::steady_clock::time_point> fSendTimes;
     bool fEntered = false;
     bool fReleased = false;
 };
@@ -117,6 +126,10 @@ private:
     std::set<uint16_t> fRefused;
 };
 
+// Frame repeat on: the thread sends only the frames asked for, so a test sees
+// exactly those and no keep-alive.
+const TSendFrame::TRepeatRunning OnlyRequested = [] { return true; };
+
 bool Target(TUDPClient& Client, const std::string& Host, uint16_t Port) {
     Client.SetHost(Host);
     Client.SetPort(Port);
@@ -140,8 +153,14 @@ private slots:
     void sequenceWraps();
     void frameRange_data();
     void frameRange();
-    void requestsCoalesce();
-    void stopFinishesFrame();
+    void contract_data();
+    void contract();
+    void loneRequestAtOnce();
+    void keepAlive_data();
+    void keepAlive();
+    void keepAliveFollowsRepeat();
+    void unicastToGroupRefused_data();
+    void unicastToGroupRefused();
     void idleSpell();
     void levelsWrittenBetweenFrames();
     void sendFailureSurvived_data();
@@ -171,7 +190,7 @@ void TestSendFrame::unicastRangeInOrder() {
     QVERIFY(Target(Client, "127.0.0.1", fReceiver->Port()));
     TNoticeLog Log;
     SetRange(5, 7);
-    TSendFrame Thread(Sender, Client, Log.Callback());
+    TSendFrame Thread(Sender, Client, Log.Callback(), OnlyRequested);
 
     for (int Frame = 0; Frame < 3; ++Frame) {
         {
@@ -208,7 +227,7 @@ void TestSendFrame::multicastGroups() {
     TNoticeLog Log;
     UseMulticast = true;
     SetRange(255, 256);
-    TSendFrame Thread(Sender, Client, Log.Callback());
+    TSendFrame Thread(Sender, Client, Log.Callback(), OnlyRequested);
 
     FrameRequested = true;
     const auto Packets = fReceiver->Receive(2, WaitMs);
@@ -228,7 +247,7 @@ void TestSendFrame::sequenceWraps() {
     TUDPClient Client;
     QVERIFY(Target(Client, "127.0.0.1", fReceiver->Port()));
     TNoticeLog Log;
-    TSendFrame Thread(Sender, Client, Log.Callback());
+    TSendFrame Thread(Sender, Client, Log.Callback(), OnlyRequested);
 
     for (int Frame = 0; Frame < 257; ++Frame) {
         FrameRequested = true;
@@ -266,77 +285,255 @@ void TestSendFrame::frameRange() {
     QVERIFY(Target(Client, "127.0.0.1", fReceiver->Port()));
     TNoticeLog Log;
     SetRange(first, last);
-    TSendFrame Thread(Sender, Client, Log.Callback());
+    TSendFrame Thread(Sender, Client, Log.Callback(), OnlyRequested);
 
     FrameRequested = true;
-    QVERIFY(Log.WaitFor(1, WaitMs));
-    QCOMPARE(int(Log.Notices()[0].Sequence), 0);
-    QCOMPARE(Log.Notices()[0].Error, std::string());
-    // The frame's datagrams were queued before its notice.
     QList<int> Received;
-    for (const TReceivedPacket& Packet : fReceiver->Drain(50))
+    for (const TReceivedPacket& Packet : fReceiver->Receive(std::size_t(universes.size()), WaitMs))
         Received << Packet.Universe();
     QCOMPARE(Received, universes);
+    const bool Sent = !universes.isEmpty();
 
-    // Even a frame without packets takes the sequence number forward.
+    // The next frame shows whether the first one counted: a frame of which no
+    // datagram went out is neither reported nor given a sequence number.
     SetRange(5, 5);
     FrameRequested = true;
     const auto Packet = fReceiver->Next(WaitMs);
     QVERIFY(Packet.has_value());
     QCOMPARE(int(Packet->Universe()), 5);
-    QCOMPARE(int(Packet->Sequence()), 1);
+    QCOMPARE(int(Packet->Sequence()), Sent ? 1 : 0);
+    QVERIFY(Log.WaitFor(Sent ? 2 : 1, WaitMs));
+    QVERIFY(!Log.WaitFor(Sent ? 3 : 2, 50));
+    const auto Notices = Log.Notices();
+    for (std::size_t i = 0; i < Notices.size(); ++i) {
+        QCOMPARE(int(Notices[i].Sequence), int(i));
+        QCOMPARE(Notices[i].Error, std::string());
+    }
+    // Nothing more was sent for the first frame.
+    QVERIFY(fReceiver->Drain(20).empty());
 }
 
-void TestSendFrame::requestsCoalesce() {
-    TSACNSender Sender;
-    TGatedClient Client;
-    QVERIFY(Target(Client, "127.0.0.1", fReceiver->Port()));
-    TNoticeLog Log;
-
-    // A burst before the first poll...
-    for (int i = 0; i < 3; ++i)
-        FrameRequested = true;
-    TSendFrame Thread(Sender, Client, Log.Callback());
-    QVERIFY(Client.WaitEntered());
-    // ...and a burst while that frame is being sent.
-    for (int i = 0; i < 3; ++i)
-        FrameRequested = true;
-    Client.Release();
-
-    QVERIFY(Log.WaitFor(2, WaitMs));
-    QVERIFY(!Log.WaitFor(3, 200));
-    const auto Packets = fReceiver->Drain(100);
-    QCOMPARE(Packets.size(), std::size_t(2));
-    QCOMPARE(int(Packets[0].Sequence()), 0);
-    QCOMPARE(int(Packets[1].Sequence()), 1);
+void TestSendFrame::contract_data() {
+    QTest::addColumn<int>("beforeStart"); // requests made before the thread runs
+    QTest::addColumn<int>("duringFrame"); // while the first frame is held at its first datagram
+    QTest::addColumn<int>("afterFrame");  // at once after the first frame (from its notice)
+    QTest::addColumn<bool>("stop");       // stop asked for while the first frame is held
+    QTest::addColumn<int>("frames");
+    QTest::newRow("lone request") << 1 << 0 << 0 << false << 1;
+    QTest::newRow("burst before the first frame") << 3 << 0 << 0 << false << 1;
+    QTest::newRow("request during a frame") << 1 << 1 << 0 << false << 2;
+    QTest::newRow("burst during a frame") << 1 << 3 << 0 << false << 2;
+    QTest::newRow("burst right after a frame") << 1 << 0 << 3 << false << 2;
+    QTest::newRow("burst during and after a frame") << 1 << 2 << 2 << false << 2;
+    QTest::newRow("stop during a frame") << 1 << 1 << 0 << true << 1;
 }
 
-void TestSendFrame::stopFinishesFrame() {
+// What the window thread relies on: every request is answered by a frame that
+// begins after it, requests that meet merge into one frame, frames are at
+// least a millisecond apart, and a stop lets the frame in progress finish.
+void TestSendFrame::contract() {
+    QFETCH(int, beforeStart);
+    QFETCH(int, duringFrame);
+    QFETCH(int, afterFrame);
+    QFETCH(bool, stop);
+    QFETCH(int, frames);
     TSACNSender Sender;
     TGatedClient Client;
     QVERIFY(Target(Client, "127.0.0.1", fReceiver->Port()));
     TNoticeLog Log;
     SetRange(1, 12);
-    TSendFrame Thread(Sender, Client, Log.Callback());
+    const auto Callback = [&](uint8_t Sequence, const std::string& Error) {
+        // On the transmission thread, as soon as the first frame is out.
+        if (Sequence == 0)
+            for (int i = 0; i < afterFrame; ++i)
+                FrameRequested = true;
+        Log.Add(Sequence, Error);
+    };
 
-    FrameRequested = true;
+    for (int i = 0; i < beforeStart; ++i)
+        FrameRequested = true;
+    TSendFrame Thread(Sender, Client, Callback, OnlyRequested);
     QVERIFY(Client.WaitEntered());
-    // Stop asked for mid-frame, with another frame asked for as well.
-    FrameRequested = true;
-    Thread.RequestStop();
+    for (int i = 0; i < duringFrame; ++i)
+        FrameRequested = true;
+    if (stop)
+        Thread.RequestStop();
     Client.Release();
-    Thread.StopAndWait();
+    if (stop)
+        Thread.StopAndWait();
 
-    const auto Packets = fReceiver->Drain(100);
-    QCOMPARE(Packets.size(), std::size_t(12));
-    for (int i = 0; i < 12; ++i) {
-        QCOMPARE(int(Packets[std::size_t(i)].Universe()), i + 1);
-        QCOMPARE(int(Packets[std::size_t(i)].Sequence()), 0);
+    QVERIFY(Log.WaitFor(std::size_t(frames), WaitMs));
+    QVERIFY(!Log.WaitFor(std::size_t(frames) + 1, 100));
+    const auto Packets = fReceiver->Drain(50);
+    QCOMPARE(Packets.size(), std::size_t(12 * frames));
+    for (int f = 0; f < frames; ++f)
+        for (int u = 0; u < 12; ++u) {
+            const TReceivedPacket& Packet = Packets[std::size_t(12 * f + u)];
+            QCOMPARE(int(Packet.Universe()), u + 1);
+            QCOMPARE(int(Packet.Sequence()), f);
+        }
+    // At most one frame a millisecond, timed where the thread sends.
+    const auto Times = Client.SendTimes();
+    QCOMPARE(Times.size(), std::size_t(12 * frames));
+    for (int f = 1; f < frames; ++f)
+        QVERIFY(Times[std::size_t(12 * f)] - Times[std::size_t(12 * f - 1)] >=
+                TSendFrame::MergeWindow);
+    QCOMPARE(int(Sender.SequenceNumber), frames);
+}
+
+void TestSendFrame::loneRequestAtOnce() {
+    // An idle thread sleeps until asked and then sends at once: no poll and no
+    // merge wait stands between a lone request and its frame. The median of a
+    // few requests keeps one slow wake-up of a busy machine out of it.
+    TSACNSender Sender;
+    TUDPClient Client;
+    QVERIFY(Target(Client, "127.0.0.1", fReceiver->Port()));
+    TNoticeLog Log;
+    TSendFrame Thread(Sender, Client, Log.Callback(), OnlyRequested);
+    std::vector<double> Ms;
+    for (int Round = 0; Round < 9; ++Round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const auto Requested = std::chrono::steady_clock::now();
+        FrameRequested = true;
+        const auto Packet = fReceiver->Next(WaitMs);
+        QVERIFY(Packet.has_value());
+        Ms.push_back(
+            std::chrono::duration<double, std::milli>(Packet->Arrival - Requested).count());
     }
-    const auto Notices = Log.Notices();
-    QCOMPARE(Notices.size(), std::size_t(1));
-    QCOMPARE(int(Notices[0].Sequence), 0);
-    QCOMPARE(int(Sender.SequenceNumber), 1);
+    std::sort(Ms.begin(), Ms.end());
+    QVERIFY2(Ms[Ms.size() / 2] < 1.0,
+             qPrintable(QStringLiteral("median %1 ms").arg(Ms[Ms.size() / 2])));
+}
+
+void TestSendFrame::keepAlive_data() {
+    QTest::addColumn<bool>("repeatOn");
+    QTest::newRow("frame repeat off") << false;
+    QTest::newRow("frame repeat on") << true;
+}
+
+// With frame repeat off, one change is followed by three repeats of the same
+// levels and then a keep-alive every 800..1000 ms, each a frame of its own; a
+// receiver never goes a second without a packet. With frame repeat on, the
+// thread adds nothing to what is asked for.
+void TestSendFrame::keepAlive() {
+    QFETCH(bool, repeatOn);
+    TSACNSender Sender;
+    TUDPClient Client;
+    QVERIFY(Target(Client, "127.0.0.1", fReceiver->Port()));
+    TNoticeLog Log;
+    SetRange(3, 4);
+    TSendFrame Thread(Sender, Client, Log.Callback(), [=] { return repeatOn; });
+    {
+        const auto Guard = Sender.LockLevels();
+        Sender.fLevels[1] = 77;
+        Sender.fLevels[512] = 7;
+    }
+    FrameRequested = true;
+    const auto Start = std::chrono::steady_clock::now();
+    const auto End = Start + std::chrono::seconds(repeatOn ? 2 : 4);
+    std::vector<TReceivedPacket> Packets;
+    while (std::chrono::steady_clock::now() < End)
+        if (auto Packet = fReceiver->Next(50))
+            Packets.push_back(std::move(*Packet));
+
+    if (repeatOn) {
+        QCOMPARE(Packets.size(), std::size_t(2));
+        QCOMPARE(Log.Notices().size(), std::size_t(1));
+        return;
+    }
+    QVERIFY(Packets.size() % 2 == 0);
+    const std::size_t Frames = Packets.size() / 2;
+    // The change, three repeats, and a keep-alive for each of the 3.9 s or so
+    // after them.
+    QVERIFY2(Frames >= 7 && Frames <= 9, qPrintable(QString::number(Frames)));
+    std::vector<double> GapsMs;
+    auto Previous = Start;
+    for (std::size_t f = 0; f < Frames; ++f) {
+        const TReceivedPacket& A = Packets[2 * f];
+        const TReceivedPacket& B = Packets[2 * f + 1];
+        QCOMPARE(int(A.Universe()), 3);
+        QCOMPARE(int(B.Universe()), 4);
+        QCOMPARE(int(A.Sequence()), int(f));
+        QCOMPARE(int(B.Sequence()), int(f));
+        QCOMPARE(int(A.Slot(1)), 77);
+        QCOMPARE(int(B.Slot(512)), 7);
+        GapsMs.push_back(std::chrono::duration<double, std::milli>(A.Arrival - Previous).count());
+        Previous = A.Arrival;
+    }
+    GapsMs.push_back(std::chrono::duration<double, std::milli>(End - Previous).count());
+    // Three repeats soon after the change...
+    QVERIFY(Packets[6].Arrival - Start < std::chrono::milliseconds(500));
+    // ...then keep-alives: never sooner than 800 ms, never a second's silence
+    // (the allowance is for a slow wake-up on a busy machine).
+    for (std::size_t g = 4; g + 1 < GapsMs.size(); ++g)
+        QVERIFY2(GapsMs[g] >= 800, qPrintable(QString::number(GapsMs[g])));
+    const double Largest = *std::max_element(GapsMs.begin(), GapsMs.end());
+    QVERIFY2(Largest < 1100, qPrintable(QStringLiteral("largest gap %1 ms").arg(Largest)));
+    // The label counts with them.
+    QVERIFY(Log.WaitFor(Frames, WaitMs));
+    QCOMPARE(int(Log.Notices().back().Sequence), int(Frames) - 1);
+}
+
+void TestSendFrame::keepAliveFollowsRepeat() {
+    // When frame repeat is switched off, the keep-alive takes over from the
+    // last repeat frame without a second's silence.
+    TSACNSender Sender;
+    TUDPClient Client;
+    QVERIFY(Target(Client, "127.0.0.1", fReceiver->Port()));
+    TNoticeLog Log;
+    std::atomic<bool> RepeatOn{true};
+    TSendFrame Thread(Sender, Client, Log.Callback(), [&] { return RepeatOn.load(); });
+    FrameRequested = true;
+    const auto First = fReceiver->Next(WaitMs);
+    QVERIFY(First.has_value());
+    // Switched off while the thread waits for the next frame, as "Close" does.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    RepeatOn = false;
+    const auto Next = fReceiver->Next(3000);
+    QVERIFY(Next.has_value());
+    const auto Gap = Next->Arrival - First->Arrival;
+    QVERIFY(Gap >= std::chrono::milliseconds(800));
+    QVERIFY(Gap < std::chrono::milliseconds(1100));
+    QCOMPARE(int(Next->Sequence()), 1);
+}
+
+void TestSendFrame::unicastToGroupRefused_data() {
+    QTest::addColumn<QString>("host");
+    QTest::newRow("universe 1's group") << "239.255.0.1";
+    QTest::newRow("low multicast") << "224.0.1.1";
+    QTest::newRow("highest multicast") << "239.255.255.255";
+}
+
+// In unicast, a multicast host would hand every universe's packet to one
+// universe's group: nothing is sent, and the notice says what is needed.
+void TestSendFrame::unicastToGroupRefused() {
+    QFETCH(QString, host);
+    const std::string Host = host.toStdString();
+    QVERIFY(fReceiver->JoinGroup(Host));
+    TSACNSender Sender;
+    TUDPClient Client;
+    QVERIFY(Target(Client, Host, fReceiver->Port()));
+    TNoticeLog Log;
+    SetRange(1, 3);
+    TSendFrame Thread(Sender, Client, Log.Callback(), OnlyRequested);
+
+    FrameRequested = true;
+    QVERIFY(Log.WaitFor(1, WaitMs));
+    QCOMPARE(Log.Notices()[0].Error, std::string(TSendFrame::UnicastAddressNeeded));
+    QVERIFY(fReceiver->Drain(50).empty());
+    QCOMPARE(int(Sender.SequenceNumber), 0);
+
+    // A unicast host again: the frame goes out under the number not yet used.
+    {
+        const auto Guard = Client.Lock();
+        Client.SetHost("127.0.0.1");
+    }
+    FrameRequested = true;
+    const auto Packets = fReceiver->Receive(3, WaitMs);
+    QCOMPARE(Packets.size(), std::size_t(3));
+    QCOMPARE(int(Packets[0].Sequence()), 0);
+    QVERIFY(Log.WaitFor(2, WaitMs));
+    QCOMPARE(Log.Notices()[1].Error, std::string());
 }
 
 void TestSendFrame::idleSpell() {
@@ -346,7 +543,7 @@ void TestSendFrame::idleSpell() {
     TUDPClient Client;
     QVERIFY(Target(Client, "127.0.0.1", fReceiver->Port()));
     TNoticeLog Log;
-    TSendFrame Thread(Sender, Client, Log.Callback());
+    TSendFrame Thread(Sender, Client, Log.Callback(), OnlyRequested);
     constexpr auto Idle = std::chrono::milliseconds(150);
     for (std::size_t Round = 1; Round <= 3; ++Round) {
         std::this_thread::sleep_for(Idle);
@@ -368,7 +565,7 @@ void TestSendFrame::levelsWrittenBetweenFrames() {
     TUDPClient Client;
     QVERIFY(Target(Client, "127.0.0.1", fReceiver->Port()));
     TNoticeLog Log;
-    TSendFrame Thread(Sender, Client, Log.Callback());
+    TSendFrame Thread(Sender, Client, Log.Callback(), OnlyRequested);
 
     // Slot s of change v holds v + s. A fill with one value would compile to
     // an inline memset that the thread sanitizer does not see.
@@ -415,7 +612,7 @@ void TestSendFrame::sendFailureSurvived() {
     QVERIFY(Target(Client, host.toStdString(), portZero ? 0 : fReceiver->Port()));
     TNoticeLog Log;
     SetRange(5, 5);
-    TSendFrame Thread(Sender, Client, Log.Callback());
+    TSendFrame Thread(Sender, Client, Log.Callback(), OnlyRequested);
 
     FrameRequested = true;
     QVERIFY(Log.WaitFor(1, WaitMs));
@@ -429,12 +626,13 @@ void TestSendFrame::sendFailureSurvived() {
         Client.SetHost("127.0.0.1");
         Client.SetPort(fReceiver->Port());
     }
+    // The failed frame sent nothing, so its number goes to this one.
     FrameRequested = true;
     const auto Packet = fReceiver->Next(WaitMs);
     QVERIFY(Packet.has_value());
-    QCOMPARE(int(Packet->Sequence()), 1);
+    QCOMPARE(int(Packet->Sequence()), 0);
     QVERIFY(Log.WaitFor(2, WaitMs));
-    QCOMPARE(int(Log.Notices()[1].Sequence), 1);
+    QCOMPARE(int(Log.Notices()[1].Sequence), 0);
     QCOMPARE(Log.Notices()[1].Error, std::string());
 }
 
@@ -445,7 +643,7 @@ void TestSendFrame::restOfFrameAfterFailure() {
     Client.Refuse({5, 6});
     TNoticeLog Log;
     SetRange(5, 7);
-    TSendFrame Thread(Sender, Client, Log.Callback());
+    TSendFrame Thread(Sender, Client, Log.Callback(), OnlyRequested);
 
     FrameRequested = true;
     QVERIFY(Log.WaitFor(1, WaitMs));

@@ -16,6 +16,8 @@ private slots:
     void openAndClose();
     void sendFailures_data();
     void sendFailures();
+    void hostIsMulticast_data();
+    void hostIsMulticast();
 };
 
 void TestUDPClient::initTestCase() {
@@ -109,6 +111,26 @@ void TestUDPClient::sendFailures() {
     Client.SetPort(Receiver.Port());
     QVERIFY(Client.SendBuffer(&Byte, 1));
     QVERIFY(Receiver.Next(2000).has_value());
+}
+
+void TestUDPClient::hostIsMulticast_data() {
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("multicast");
+    QTest::newRow("below the block") << "223.255.255.255" << false;
+    QTest::newRow("first") << "224.0.0.0" << true;
+    QTest::newRow("a universe's group") << "239.255.0.1" << true;
+    QTest::newRow("last") << "239.255.255.255" << true;
+    QTest::newRow("above the block") << "240.0.0.0" << false;
+    QTest::newRow("loopback") << "127.0.0.1" << false;
+    QTest::newRow("not an address") << "239.255.0" << false;
+}
+
+void TestUDPClient::hostIsMulticast() {
+    QFETCH(QString, host);
+    QFETCH(bool, multicast);
+    TUDPClient Client;
+    Client.SetHost(host.toStdString());
+    QCOMPARE(Client.HostIsMulticast(), multicast);
 }
 
 QTEST_APPLESS_MAIN(TestUDPClient)

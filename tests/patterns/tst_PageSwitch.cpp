@@ -2,6 +2,7 @@
 #include "Isolation.h"
 #include "MainWindowFixture.h"
 #include "SacnReceiver.h"
+#include "output/SendFrame.h"
 #include "output/UDPClient.h"
 
 #include <QTest>
@@ -62,7 +63,8 @@ void tst_PageSwitch::oneFramePerSwitch() {
         const std::vector<TReceivedPacket> Frame = Receiver.Receive(1, 2000);
         QCOMPARE(Frame.size(), std::size_t(1));
         QCOMPARE(Frame[0].Bytes.size(), SACNPacketSize);
-        QCOMPARE(Receiver.Drain(150).size(), std::size_t(0));
+        // Then only the repeats that keep the stream alive, no second frame.
+        QVERIFY(Receiver.Drain(150).size() <= std::size_t(TSendFrame::UnchangedRepeats));
     }
 }
 
@@ -83,7 +85,12 @@ void tst_PageSwitch::endToEnd() {
 
     const std::vector<TReceivedPacket> Frame = Receiver.Receive(2, 2000);
     QCOMPARE(Frame.size(), std::size_t(2));
-    QCOMPARE(Receiver.Drain(150).size(), std::size_t(0));
+    // Then only repeats of the same frame, which keep the stream alive.
+    const std::vector<TReceivedPacket> Repeats = Receiver.Drain(150);
+    QVERIFY(Repeats.size() <= std::size_t(2 * TSendFrame::UnchangedRepeats));
+    for (const TReceivedPacket& Repeat : Repeats)
+        for (int n = 1; n <= 512; ++n)
+            QCOMPARE(Repeat.Slot(n), Frame[0].Slot(n));
     QCOMPARE(Frame[0].Universe(), uint16_t(1));
     QCOMPARE(Frame[1].Universe(), uint16_t(2));
     QCOMPARE(Frame[0].Sequence(), Frame[1].Sequence());

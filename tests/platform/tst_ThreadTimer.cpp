@@ -8,7 +8,9 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 using TClock = std::chrono::steady_clock;
@@ -35,6 +37,8 @@ private slots:
     void TicksOnItsOwnThread();
     void StopFromInsideTick();
     void RetimeFromInsideTick();
+    void StallKeepsDeadlines_data();
+    void StallKeepsDeadlines();
     void NoTickAfterStopReturns();
     void OutsideStopWinsOverRestartInTick();
     void DestroyWhileTicking();
@@ -126,6 +130,56 @@ void TThreadTimerTest::RetimeFromInsideTick() {
     QCOMPARE(Timer->Interval(), 2);
     Timer->Stop();
     QVERIFY(TClock::duration(Tick2.load() - Tick1.load()) >= 150ms);
+}
+
+void TThreadTimerTest::StallKeepsDeadlines_data() {
+    QTest::addColumn<int>("stallPeriods10");   // the first tick's stall, in tenths of a period
+    QTest::addColumn<int>("fourthTickPeriod"); // the deadline the fourth tick keeps
+    // Two deadlines pass during the stall: both still tick, the second soon after.
+    QTest::newRow("2.5 periods") << 25 << 4;
+    // Three pass: one catch-up tick, the oldest deadline is dropped.
+    QTest::newRow("3.5 periods") << 35 << 5;
+}
+
+// A stalled tick does not move the later ones: after it come at most one
+// catch-up tick, then ticks on the original deadlines again.
+void TThreadTimerTest::StallKeepsDeadlines() {
+    QFETCH(int, stallPeriods10);
+    QFETCH(int, fourthTickPeriod);
+    constexpr auto Period = 150ms;
+    std::mutex Mutex;
+    std::vector<TClock::time_point> Times;
+    TThreadTimer Timer(
+        [&] {
+            std::size_t Count;
+            {
+                std::lock_guard Guard(Mutex);
+                Times.push_back(TClock::now());
+                Count = Times.size();
+            }
+            if (Count == 1)
+                std::this_thread::sleep_for(Period * stallPeriods10 / 10);
+        },
+        int(Period.count()));
+    const auto Started = TClock::now();
+    Timer.Start();
+    QVERIFY(WaitFor([&] {
+        std::lock_guard Guard(Mutex);
+        return Times.size() >= 4;
+    }));
+    Timer.Stop();
+    std::lock_guard Guard(Mutex);
+    // The tick after the stall and its one catch-up come close together...
+    QVERIFY(Times[2] - Times[1] < Period / 2);
+    // ...and the next keeps its deadline: never early, and not counted from
+    // the end of the stall.
+    const auto Fourth = Times[3] - Started;
+    QVERIFY2(
+        Fourth >= Period * fourthTickPeriod,
+        qPrintable(QString::number(std::chrono::duration<double, std::milli>(Fourth).count())));
+    QVERIFY2(
+        Fourth < Period * fourthTickPeriod + Period / 2,
+        qPrintable(QString::number(std::chrono::duration<double, std::milli>(Fourth).count())));
 }
 
 // Stop from another thread returns only once a tick in progress has ended,

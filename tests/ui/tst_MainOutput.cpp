@@ -693,7 +693,9 @@ void TMainOutputTest::FrameRepeat() {
     QCOMPARE(fForm->actActive->Caption(), QStringLiteral("Open"));
     QVERIFY(!fForm->FrameTimer->Enabled());
     fForm->edFrameDelay->SetValue(50);
-    QVERIFY(!Receiver.Next(400).has_value());
+    // Only the keep-alive, about once a second, where the repeat sent every 50 ms.
+    Receiver.Drain(0);
+    QVERIFY(Receiver.Receive(1000, 1200).size() <= 2);
     fForm->UpdateFrame();
     QVERIFY(Receiver.Next(2000).has_value());
 }
@@ -839,7 +841,7 @@ void TMainOutputTest::StartCodeAndPriorityGoOutAtOnce_data() {
     QTest::newRow("priority paged, multicast") << true << true << "" << int(PageDownKey) << 90;
 }
 
-// With frame repeat off, a new start code or priority sends one frame at once,
+// With frame repeat off, a new start code or priority sends a frame at once,
 // carrying it; the digits on the way to a typed start code send nothing.
 void TMainOutputTest::StartCodeAndPriorityGoOutAtOnce() {
     QFETCH(bool, Multicast);
@@ -860,10 +862,21 @@ void TMainOutputTest::StartCodeAndPriorityGoOutAtOnce() {
 
     TSpinEdit* Edit = Priority ? fForm->edPriority : fForm->edStartCode;
     TypeAndFinish(Edit, Typed, NoFinish);
-    QVERIFY(!Receiver.Next(150).has_value());
+    // Nothing new while typing; a repeat of the frame before may still come.
+    while (const auto Packet = Receiver.Next(150)) {
+        QCOMPARE(int(Packet->StartCode()), 0);
+        QCOMPARE(int(Packet->Priority()), 100);
+    }
     this->Finish(Edit, TFinish(Finish));
     if (Expected < 0) {
-        QVERIFY(!Receiver.Next(300).has_value());
+        // At most a keep-alive: a new frame would come with its repeats.
+        int Packets = 0;
+        while (const auto Packet = Receiver.Next(300)) {
+            QCOMPARE(int(Packet->StartCode()), 0);
+            QCOMPARE(int(Packet->Priority()), 100);
+            ++Packets;
+        }
+        QVERIFY2(Packets <= 1, qPrintable(QString::number(Packets)));
         return;
     }
     const auto Packet = Receiver.Next(1000);
@@ -871,7 +884,11 @@ void TMainOutputTest::StartCodeAndPriorityGoOutAtOnce() {
     QCOMPARE(Packet->Destination, std::string(Multicast ? "239.255.0.1" : "127.0.0.1"));
     QCOMPARE(int(Priority ? Packet->Priority() : Packet->StartCode()), Expected);
     QCOMPARE(int(Priority ? Packet->StartCode() : Packet->Priority()), Priority ? 0 : 100);
-    QVERIFY(!Receiver.Next(200).has_value()); // one frame, no repeat
+    // Then only the repeats that keep the stream alive, carrying the same.
+    while (const auto Repeat = Receiver.Next(200)) {
+        QCOMPARE(int(Repeat->StartCode()), int(Packet->StartCode()));
+        QCOMPARE(int(Repeat->Priority()), int(Packet->Priority()));
+    }
 }
 
 void TMainOutputTest::PortAboveRangeRefused() {

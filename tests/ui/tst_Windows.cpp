@@ -330,16 +330,22 @@ void TWindowsTest::SequenceLabelFromFrames() {
             QCOMPARE(Sent[std::size_t(Frame)], (Sent[std::size_t(Frame) - 1] + 1) % 256);
         Trace.Sample();
     }
-    const QString Last = QStringLiteral("Seq #: %1").arg(Sent.back());
+    // The frames that keep the stream alive count on by themselves: the label
+    // ends on the latest frame sent, and the receiver holds every frame up to it.
+    const auto Latest = [&] {
+        return QStringLiteral("Seq #: %1").arg(uint8_t(fForm->SACNSender->SequenceNumber - 1));
+    };
     QVERIFY2(QTest::qWaitFor(
                  [&] {
                      Trace.Sample();
-                     return Label->text() == Last;
+                     return Label->text() == Latest();
                  },
                  2000),
-             qPrintable(Last + QStringLiteral(" / ") + Label->text()));
+             qPrintable(Latest() + QStringLiteral(" / ") + Label->text()));
     const double Ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
+    while (const auto Packet = Receiver.Next(100))
+        Sent.push_back(Packet->Sequence());
 
     // In the order of the frames: each text a later frame than the one before.
     std::size_t Next = 0;
