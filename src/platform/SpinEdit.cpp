@@ -129,6 +129,9 @@ TSpinEdit::TSpinEdit(QWidget* Parent, const QString& Name, int Min, int Max, int
     if (fLabel)
         fLabel->setBuddy(fSpin);
     setFocusProxy(fSpin);
+    // One stop in the tab order: Qt moves a compound widget together with its
+    // inner box only when the compound itself takes the focus.
+    setFocusPolicy(fSpin->focusPolicy());
     fLastValue = fSpin->value();
 
     // The only path by which a change reaches the handler: operator steps,

@@ -98,12 +98,9 @@ TButton* ActionButton(QWidget* Parent, const QString& Name, TAction* Action, int
     return Button;
 }
 
-// The widget that takes the focus for a control.
+// The widget that takes the focus for a control: the compound edits and lists
+// themselves, so that each keeps one place in the chain with its inner box.
 QWidget* FocusOf(QWidget* Control) {
-    if (auto* Edit = qobject_cast<TSpinEdit*>(Control))
-        return Edit->Editor();
-    if (auto* List = qobject_cast<TDropDownList*>(Control))
-        return List->Combo();
     return Control;
 }
 

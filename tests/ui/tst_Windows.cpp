@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -70,6 +71,8 @@ private slots:
     void ControlTable();
     void TabOrder_data();
     void TabOrder();
+    void KeyboardWalk_data();
+    void KeyboardWalk();
     void TypedStartChannelClampedOnFocusLoss();
     void SequenceLabel();
     void SequenceLabelFromFrames();
@@ -235,6 +238,60 @@ void TWindowsTest::TabOrder() {
                                  OwnerName(Next, Order) == Order[i] || !Next->isEnabled()))
             Next = Next->nextInFocusChain();
         QCOMPARE(OwnerName(Next, Order), Order[i + 1]);
+    }
+}
+
+// The real chain under Tab and Shift+Tab: from the page tabs every control of
+// the page in turn, then out of the page back to the tabs, with nothing
+// skipped and no loop inside the page.
+void TWindowsTest::KeyboardWalk_data() {
+    TabOrder_data();
+}
+
+void TWindowsTest::KeyboardWalk() {
+    QFETCH(QStringList, Order);
+    fForm->show();
+    QVERIFY(QTest::qWaitForWindowActive(fForm));
+    // Every control enabled: unicast, and an address that "Set" would apply.
+    fForm->cbUnicast->SetChecked(true);
+    fForm->edIPDigit4->SetValue(fForm->edIPDigit4->Value() + 1);
+    QVERIFY(fForm->edIPSet->isEnabled());
+    const QString Page = QString::fromLatin1(QTest::currentDataTag());
+    for (int i = 0; i < fForm->PageControl->count(); ++i)
+        if (fForm->PageControl->tabText(i) == Page)
+            fForm->PageControl->setCurrentIndex(i);
+    QWidget* Tabs = fForm->PageControl->tabBar();
+    const QString TabsName = QStringLiteral("(page tabs)");
+    // Multicast and Unicast are one exclusive pair: one stop, the arrows choose.
+    const QString Pair = QStringLiteral("cbMulticast");
+    const auto Focused = [&] {
+        QWidget* W = QApplication::focusWidget();
+        const QString Name = W == Tabs ? TabsName : OwnerName(W, Order);
+        return Name == QStringLiteral("cbUnicast") ? Pair : Name;
+    };
+    // A disabled control (Pause while the chase is paused) is no stop.
+    QStringList Stops;
+    for (const QString& Name : Order) {
+        auto* Control = fForm->findChild<QWidget*>(Name);
+        QVERIFY2(Control, qPrintable(Name));
+        if (Control->isEnabled() && Name != QStringLiteral("cbUnicast"))
+            Stops << Name;
+    }
+
+    for (const bool Forward : {true, false}) {
+        Tabs->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(Focused(), TabsName);
+        QStringList Expected = Stops;
+        if (!Forward)
+            std::reverse(Expected.begin(), Expected.end());
+        Expected << TabsName;
+        QStringList Walked;
+        for (int Step = 0; Step < Expected.size(); ++Step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab,
+                            Forward ? Qt::NoModifier : Qt::ShiftModifier);
+            Walked << Focused();
+        }
+        QCOMPARE(Walked, Expected);
     }
 }
 
