@@ -207,6 +207,8 @@ void TSpinEdit::SetEditColor(const QColor& Color) {
     if (Color.isValid()) {
         QPalette Palette = fSpin->palette();
         Palette.setColor(QPalette::Base, Color);
+        // The theme's text colour may be light (a dark theme): pick one that reads.
+        Palette.setColor(QPalette::Text, Color.lightness() < 128 ? Qt::white : Qt::black);
         fSpin->setPalette(Palette);
     } else {
         // An empty palette resolves nothing, so the inherited colours return.
