@@ -8,6 +8,7 @@
 #include "platform/LogFile.h"
 #include "platform/ThreadTimer.h"
 #include "platform/VersionInfo.h"
+#include "ui/Placement.h"
 #include "ui/UniverseData.h"
 
 #include <QCommandLineParser>
@@ -106,13 +107,6 @@ QString SettingsFolder() {
            TVersionInfo::ProductName() + QLatin1Char('/');
 }
 
-bool OverlapsAnyScreen(const QRect& Frame, const QList<QRect>& Screens) {
-    for (const QRect& Screen : Screens)
-        if (Screen.intersects(Frame))
-            return true;
-    return false;
-}
-
 void TfmMain::ParseCommandLine() {
     if (HasDebugSwitch(QCoreApplication::arguments()))
         DebugMode = true;
@@ -136,8 +130,8 @@ void TfmMain::FormCreate() {
 
     LoadDefaults();
     // An unreadable file is reported and start-up goes on with the defaults.
-    if (QString Error; !LoadSettings(&Error))
-        QMessageBox::warning(this, QStringLiteral("Lumora"), Error);
+    QString LoadError;
+    const bool Loaded = LoadSettings(&LoadError);
     edChaseGrouping->SetItemIndex(ChaseGrouping);
 
     IPHost =
@@ -149,13 +143,12 @@ void TfmMain::FormCreate() {
     UDPClient->SetActive(true);
 
     move(MainFormPos->Left, MainFormPos->Top);
-    QList<QRect> Screens;
-    for (const QScreen* Screen : QGuiApplication::screens())
-        Screens << Screen->geometry();
-    if (!OverlapsAnyScreen(frameGeometry(), Screens)) {
-        const QScreen* Primary = QGuiApplication::primaryScreen();
-        move(Primary ? Primary->geometry().topLeft() : QPoint(0, 0));
-    }
+    KeepOnScreen(this);
+    // Only once the window has its place: the box makes the window's native
+    // handle, and a window made before it is placed goes where the window
+    // manager puts it.
+    if (!Loaded)
+        QMessageBox::warning(this, QStringLiteral("Lumora"), LoadError);
 
     SendFrameThread =
         new TSendFrame(*SACNSender, *UDPClient, [this](uint8_t Seq, const std::string& Error) {
@@ -169,10 +162,15 @@ void TfmMain::FormShow() {
     ApplyOutput();
     UpdateChaseActions();
     UpdateActiveCaption();
-    fmUniverseData->move(UniverseDataFormPos->Left, UniverseDataFormPos->Top);
-    // The height is the window's own (client) height: the frame of a window not
-    // yet shown is unknown, and a height taken with it would grow every run.
-    fmUniverseData->resize(fmUniverseData->width(), UniverseDataFormPos->Height);
+    if (UniverseDataFormPos->Height > 0) {
+        fmUniverseData->move(UniverseDataFormPos->Left, UniverseDataFormPos->Top);
+        // The height is the window's own (client) height: the frame of a window not
+        // yet shown is unknown, and a height taken with it would grow every run.
+        fmUniverseData->resize(fmUniverseData->width(), UniverseDataFormPos->Height);
+    } else {
+        // Never placed: beside this window, all 32 rows in view.
+        fmUniverseData->PlaceBeside(this);
+    }
     if (UniverseDataFormPos->Open) {
         actUniverseData->SetChecked(true);
         fmUniverseData->show();

@@ -3,8 +3,10 @@
 #include "platform/Actions.h"
 #include "platform/StatusBar.h"
 #include "ui/Fonts.h"
+#include "ui/Placement.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -224,6 +226,9 @@ TfmUniverseData::TfmUniverseData(QWidget* Owner)
     Layout->addWidget(StatusBar);
 
     grUniverseData->setCurrentIndex(Model->index(0, 0));
+    // The status bar follows the current cell however it moves (arrow keys too).
+    connect(grUniverseData->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { UpdateStatusBar(); });
     // A button released anywhere over the grid, its headers included.
     for (QWidget* Area :
          {grUniverseData->viewport(), grUniverseData->horizontalHeader()->viewport(),
@@ -271,7 +276,8 @@ void TfmUniverseData::UpdateStatusBar() {
     uint8_t Level = 0;
     {
         const auto Lock = fmMain->SACNSender->LockLevels();
-        StartCode = fmMain->SACNSender->fLevels[0];
+        // The start code as set, not as last built: a change shows at once.
+        StartCode = fmMain->SACNSender->StartCode();
         Level = fmMain->SACNSender->fLevels[Slot];
     }
     const QString StartCodeText = QStringLiteral("Start Code %1 Dec").arg(StartCode);
@@ -283,14 +289,36 @@ void TfmUniverseData::UpdateStatusBar() {
 }
 
 void TfmUniverseData::FormShow() {
-    // A place on a monitor that has since gone: come back to the desktop's corner.
-    const QRect Frame = frameGeometry();
-    bool OnScreen = false;
-    for (const QScreen* Screen : QGuiApplication::screens())
-        OnScreen = OnScreen || Screen->geometry().intersects(Frame);
-    if (!OnScreen)
-        move(0, 0);
+    // A place on a monitor that has since gone, or at another scale: wholly
+    // onto the nearest screen, title bar included.
+    KeepOnScreen(this);
     UpdateGrid();
+}
+
+int TfmUniverseData::FullHeight() const {
+    const QHeaderView* Rows = grUniverseData->verticalHeader();
+    const int Grid = 2 * grUniverseData->frameWidth() +
+                     grUniverseData->horizontalHeader()->height() + Rows->length();
+    const int Spacing = layout() ? layout()->spacing() : 0;
+    return Grid + Spacing + StatusBar->sizeHint().height();
+}
+
+void TfmUniverseData::PlaceBeside(const QWidget* Main) {
+    resize(width(), FullHeight());
+    const QMargins Own = FrameMargins(this);
+    // pos() is the frame's corner, framed yet or not.
+    const QRect MainFrame(Main->pos(), Main->size().grownBy(FrameMargins(Main)));
+    const int OuterWidth = width() + Own.left() + Own.right();
+    constexpr int Gap = 4;
+    QPoint At(MainFrame.right() + 1 + Gap, MainFrame.top());
+    const QList<QRect> Screens = ScreenAreas();
+    const QRect Right(At, QSize(OuterWidth, 1));
+    bool Fits = false;
+    for (const QRect& Screen : Screens)
+        Fits = Fits || (Screen.left() <= Right.left() && Right.right() <= Screen.right());
+    if (!Fits)
+        At.setX(MainFrame.left() - Gap - OuterWidth);
+    move(At);
 }
 
 void TfmUniverseData::grUniverseDataMouseUp() {
@@ -302,6 +330,12 @@ void TfmUniverseData::showEvent(QShowEvent* Event) {
     // Restoring from minimised is no new showing.
     if (!Event->spontaneous())
         FormShow();
+}
+
+void TfmUniverseData::closeEvent(QCloseEvent* Event) {
+    QWidget::closeEvent(Event);
+    if (Event->isAccepted() && fmMain && fmMain->actUniverseData)
+        fmMain->actUniverseData->SetChecked(false);
 }
 
 bool TfmUniverseData::eventFilter(QObject* Watched, QEvent* Event) {

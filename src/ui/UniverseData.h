@@ -49,6 +49,11 @@ public:
     int CurrentRow() const;
     int CurrentCol() const;
     void SetCurrentCell(int Row, int Col);
+    // Places a window never placed before beside Main (right, else left),
+    // tall enough for all 32 rows.
+    void PlaceBeside(const QWidget* Main);
+    // The client height that shows the header row and all 32 rows.
+    int FullHeight() const;
 
     QTableView* grUniverseData = nullptr;
     TUniverseDataModel* Model = nullptr;
@@ -56,5 +61,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* Event) override;
+    // The close box hides the window and unchecks "View Channels".
+    void closeEvent(QCloseEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 };
