@@ -360,7 +360,7 @@ void TfmMain::CreateControls() {
     edIPSet->setAccessibleDescription(QStringLiteral("Apply New Address / Port"));
 
     // Enter in the address or the port does what "Set" does.
-    auto* SetOnEnter = new TEnterFilter(this, [this] { edIPSet->click(); });
+    auto* SetOnEnter = new TEnterFilter(this, [this] { edIPSetClick(edIPSet); });
     for (TSpinEdit* Edit : {edIPDigit1, edIPDigit2, edIPDigit3, edIPDigit4, edIPPort})
         Edit->installEventFilter(SetOnEnter);
 
