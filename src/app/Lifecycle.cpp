@@ -162,15 +162,13 @@ void TfmMain::FormShow() {
     ApplyOutput();
     UpdateChaseActions();
     UpdateActiveCaption();
-    if (UniverseDataFormPos->Height > 0) {
-        fmUniverseData->move(UniverseDataFormPos->Left, UniverseDataFormPos->Top);
-        // The height is the window's own (client) height: the frame of a window not
-        // yet shown is unknown, and a height taken with it would grow every run.
-        fmUniverseData->resize(fmUniverseData->width(), UniverseDataFormPos->Height);
-    } else {
-        // Never placed: beside this window, all 32 rows in view.
-        fmUniverseData->PlaceBeside(this);
-    }
+    fmUniverseData->move(UniverseDataFormPos->Left, UniverseDataFormPos->Top);
+    // The height is the window's own (client) height: the frame of a window not
+    // yet shown is unknown, and a height taken with it would grow every run.
+    fmUniverseData->resize(fmUniverseData->width(), UniverseDataFormPos->Height);
+    // Never placed: its first showing stands beside this window, all 32 rows in view.
+    if (UniverseDataFormPos->Height <= 0)
+        fmUniverseData->PlaceBesideOnShow(this);
     if (UniverseDataFormPos->Open) {
         actUniverseData->SetChecked(true);
         fmUniverseData->show();

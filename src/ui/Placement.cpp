@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <limits>
@@ -70,6 +71,16 @@ QMargins FrameMargins(const QWidget* Window) {
     return QMargins(Border, Title + Border, Border, Border);
 }
 
+void MoveFrameTo(QWidget* Window, const QPoint& At) {
+    QWindow* Handle = Window->windowHandle();
+    // A native window not framed yet would take At for its client area and
+    // put the title bar above it; the window manager places the frame itself.
+    if (Handle && Window->frameGeometry() == Window->geometry())
+        Handle->setFramePosition(At);
+    else
+        Window->move(At);
+}
+
 void KeepOnScreen(QWidget* Window) {
     const QMargins Margins = FrameMargins(Window);
     // pos() is the frame's corner; the size is the client's.
@@ -80,5 +91,5 @@ void KeepOnScreen(QWidget* Window) {
             Window->width(),
             std::max(Window->minimumHeight(), Fitted.height() - Margins.top() - Margins.bottom()));
     if (Fitted.topLeft() != Frame.topLeft())
-        Window->move(Fitted.topLeft());
+        MoveFrameTo(Window, Fitted.topLeft());
 }

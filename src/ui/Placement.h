@@ -20,6 +20,9 @@ QList<QRect> ScreenAreas();
 // manager has framed it, else the size a title bar and borders usually take.
 QMargins FrameMargins(const QWidget* Window);
 
+// Moves the window's frame (title bar included) to At, framed yet or not.
+void MoveFrameTo(QWidget* Window, const QPoint& At);
+
 // Moves the window (not yet shown, or shown) so that its frame stands wholly
 // on the nearest screen, and cuts its height to fit.
 void KeepOnScreen(QWidget* Window);

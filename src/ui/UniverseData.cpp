@@ -19,6 +19,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -291,6 +292,10 @@ void TfmUniverseData::UpdateStatusBar() {
 void TfmUniverseData::FormShow() {
     // A place on a monitor that has since gone, or at another scale: wholly
     // onto the nearest screen, title bar included.
+    if (fPlaceBeside) {
+        PlaceBeside(fPlaceBeside);
+        fPlaceBeside = nullptr;
+    }
     KeepOnScreen(this);
     UpdateGrid();
 }
@@ -316,9 +321,20 @@ void TfmUniverseData::PlaceBeside(const QWidget* Main) {
     bool Fits = false;
     for (const QRect& Screen : Screens)
         Fits = Fits || (Screen.left() <= Right.left() && Right.right() <= Screen.right());
-    if (!Fits)
-        At.setX(MainFrame.left() - Gap - OuterWidth);
-    move(At);
+    // Without room at the right, the left; without room at either, the side
+    // with more room, where the least of the main window is covered.
+    if (!Fits) {
+        int Left = 0;
+        int Right = 0;
+        for (const QRect& Screen : Screens)
+            if (Screen.intersects(MainFrame)) {
+                Left = std::max(Left, MainFrame.left() - Screen.left());
+                Right = std::max(Right, Screen.right() - MainFrame.right());
+            }
+        if (Left >= OuterWidth + Gap || Left > Right)
+            At.setX(MainFrame.left() - Gap - OuterWidth);
+    }
+    MoveFrameTo(this, At);
 }
 
 void TfmUniverseData::grUniverseDataMouseUp() {

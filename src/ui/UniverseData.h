@@ -52,6 +52,8 @@ public:
     // Places a window never placed before beside Main (right, else left),
     // tall enough for all 32 rows.
     void PlaceBeside(const QWidget* Main);
+    // The next showing places the window beside Main first.
+    void PlaceBesideOnShow(const QWidget* Main) { fPlaceBeside = Main; }
     // The client height that shows the header row and all 32 rows.
     int FullHeight() const;
 
@@ -64,4 +66,7 @@ protected:
     // The close box hides the window and unchecks "View Channels".
     void closeEvent(QCloseEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    const QWidget* fPlaceBeside = nullptr;
 };
