@@ -83,8 +83,13 @@ void MoveFrameTo(QWidget* Window, const QPoint& At) {
 
 void KeepOnScreen(QWidget* Window) {
     const QMargins Margins = FrameMargins(Window);
-    // pos() is the frame's corner; the size is the client's.
-    const QRect Frame(Window->pos(), Window->size().grownBy(Margins));
+    // pos() is the frame's corner, except for a native window not framed yet,
+    // whose client area stands there.
+    const bool Unframed = Window->testAttribute(Qt::WA_WState_Created) &&
+                          Window->frameGeometry() == Window->geometry();
+    const QPoint Corner =
+        Unframed ? Window->pos() - QPoint(Margins.left(), Margins.top()) : Window->pos();
+    const QRect Frame(Corner, Window->size().grownBy(Margins));
     const QRect Fitted = FitOnScreen(Frame, ScreenAreas());
     if (Fitted.height() != Frame.height())
         Window->resize(

@@ -292,11 +292,7 @@ void TfmUniverseData::UpdateStatusBar() {
 void TfmUniverseData::FormShow() {
     // A place on a monitor that has since gone, or at another scale: wholly
     // onto the nearest screen, title bar included.
-    if (fPlaceBeside) {
-        PlaceBeside(fPlaceBeside);
-        fPlaceBeside = nullptr;
-    }
-    KeepOnScreen(this);
+    // Kept on a screen by setVisible, before the window is shown.
     UpdateGrid();
 }
 
@@ -334,7 +330,26 @@ void TfmUniverseData::PlaceBeside(const QWidget* Main) {
         if (Left >= OuterWidth + Gap || Left > Right)
             At.setX(MainFrame.left() - Gap - OuterWidth);
     }
-    MoveFrameTo(this, At);
+    // On the screen as a whole, cut to its height: in one step, as a window
+    // not framed yet reports its new place only later.
+    const QRect Fitted = FitOnScreen(QRect(At, size().grownBy(Own)), Screens);
+    if (Fitted.height() < height() + Own.top() + Own.bottom())
+        resize(width(), std::max(minimumHeight(), Fitted.height() - Own.top() - Own.bottom()));
+    MoveFrameTo(this, Fitted.topLeft());
+}
+
+void TfmUniverseData::setVisible(bool Visible) {
+    // Placed before the native window exists or is mapped: a window not yet
+    // framed would take the place for its client area, title bar above it.
+    if (Visible && !isVisible()) {
+        if (fPlaceBeside) {
+            PlaceBeside(fPlaceBeside);
+            fPlaceBeside = nullptr;
+        } else {
+            KeepOnScreen(this);
+        }
+    }
+    QWidget::setVisible(Visible);
 }
 
 void TfmUniverseData::grUniverseDataMouseUp() {

@@ -61,6 +61,8 @@ public:
     TUniverseDataModel* Model = nullptr;
     TStatusBar* StatusBar = nullptr;
 
+    void setVisible(bool Visible) override;
+
 protected:
     void showEvent(QShowEvent* Event) override;
     // The close box hides the window and unchecks "View Channels".
