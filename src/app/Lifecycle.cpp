@@ -9,6 +9,7 @@
 #include "platform/LogFile.h"
 #include "platform/ThreadTimer.h"
 #include "platform/VersionInfo.h"
+#include "ui/Placement.h"
 #include "ui/UniverseData.h"
 
 #include <QCommandLineParser>
@@ -107,13 +108,6 @@ QString SettingsFolder() {
            TVersionInfo::ProductName() + QLatin1Char('/');
 }
 
-bool OverlapsAnyScreen(const QRect& Frame, const QList<QRect>& Screens) {
-    for (const QRect& Screen : Screens)
-        if (Screen.intersects(Frame))
-            return true;
-    return false;
-}
-
 void TfmMain::ParseCommandLine() {
     if (HasDebugSwitch(QCoreApplication::arguments()))
         DebugMode = true;
@@ -137,8 +131,8 @@ void TfmMain::FormCreate() {
 
     LoadDefaults();
     // An unreadable file is reported and start-up goes on with the defaults.
-    if (QString Error; !LoadSettings(&Error))
-        QMessageBox::warning(this, QStringLiteral("Lumora"), Error);
+    QString LoadError;
+    const bool Loaded = LoadSettings(&LoadError);
     // The source's identity: the stored one, else one made on this first run.
     if (IsNilCID(SACNSender->CID()))
         SACNSender->SetCID(NewCID());
@@ -153,13 +147,12 @@ void TfmMain::FormCreate() {
     UDPClient->SetActive(true);
 
     move(MainFormPos->Left, MainFormPos->Top);
-    QList<QRect> Screens;
-    for (const QScreen* Screen : QGuiApplication::screens())
-        Screens << Screen->geometry();
-    if (!OverlapsAnyScreen(frameGeometry(), Screens)) {
-        const QScreen* Primary = QGuiApplication::primaryScreen();
-        move(Primary ? Primary->geometry().topLeft() : QPoint(0, 0));
-    }
+    KeepOnScreen(this);
+    // Only once the window has its place: the box makes the window's native
+    // handle, and a window made before it is placed goes where the window
+    // manager puts it.
+    if (!Loaded)
+        QMessageBox::warning(this, QStringLiteral("Lumora"), LoadError);
 
     // While frame repeat runs, the thread sends only what is asked for; else it
     // keeps the stream alive itself. FrameTimer is set before the thread starts
@@ -180,6 +173,9 @@ void TfmMain::FormShow() {
     // The height is the window's own (client) height: the frame of a window not
     // yet shown is unknown, and a height taken with it would grow every run.
     fmUniverseData->resize(fmUniverseData->width(), UniverseDataFormPos->Height);
+    // Never placed: its first showing stands beside this window, all 32 rows in view.
+    if (UniverseDataFormPos->Height <= 0)
+        fmUniverseData->PlaceBesideOnShow(this);
     if (UniverseDataFormPos->Open) {
         actUniverseData->SetChecked(true);
         fmUniverseData->show();

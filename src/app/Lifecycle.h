@@ -33,6 +33,3 @@ TCommandLine ReadCommandLine(const QStringList& Arguments);
 // The per-user settings folder: the platform's per-user configuration folder,
 // then the company and the product name; with a trailing "/".
 QString SettingsFolder();
-
-// Whether a window's frame overlaps at least one of the screens.
-bool OverlapsAnyScreen(const QRect& Frame, const QList<QRect>& Screens);

@@ -30,6 +30,7 @@ class TDropDownList;
 class TLogFile;
 class TRadioButton;
 class TRadioGroup;
+class TSendIndicator;
 class TSendFrame;
 class TSpinEdit;
 class TThreadTimer;
@@ -186,11 +187,16 @@ public:
     void ParseCommandLine();
 
     // ---- controls (src/ui/MainLayout.cpp) ---------------------------------------
+    // The frame repeat button's picture and hint, and the send indicator,
+    // follow whether frame repeat runs.
+    void ShowFrameRepeatState();
     QWidget* AdvDockPanel1 = nullptr;
     QToolBar* AdvToolBar1 = nullptr;
     TToolButton* btViewChannels = nullptr;
     TToolButton* btUSBPort = nullptr;
     TToolButton* AdvToolBarButton3 = nullptr;
+    // Beside the toolbar buttons: frames going out, and send failures.
+    TSendIndicator* laSending = nullptr;
     QTabWidget* PageControl = nullptr;
     QWidget* tsRGB = nullptr;
     QWidget* tsChaser = nullptr;

@@ -572,7 +572,7 @@ void TfmMain::btLoadDefaultsClick(QObject* /*Sender*/) {
     if (QMessageBox::warning(
             this, QStringLiteral("Warning"),
             QStringLiteral("This will reset all settings to their defaults.  Proceed?"),
-            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
     LoadDefaults();
     ApplyOutput();

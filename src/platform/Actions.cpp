@@ -1,5 +1,9 @@
 #include "platform/Actions.h"
 
+#include <QKeyEvent>
+#include <QShortcut>
+#include <QWidget>
+
 TAction::TAction(QObject* Parent, const QString& Name, const QString& Caption, const QIcon& Icon,
                  bool AutoCheck)
     : QObject(Parent), fCaption(Caption), fIcon(Icon), fAutoCheck(AutoCheck) {
@@ -11,6 +15,37 @@ void TAction::SetCaption(const QString& Caption) {
         return;
     fCaption = Caption;
     emit Changed();
+}
+
+void TAction::SetIcon(const QIcon& Icon) {
+    fIcon = Icon;
+    emit Changed();
+}
+
+void TAction::SetHint(const QString& Hint) {
+    if (Hint == fHint)
+        return;
+    fHint = Hint;
+    emit Changed();
+}
+
+void TAction::SetShortcut(const QKeySequence& Keys) {
+    fShortcut = Keys;
+    // The shortcut lives with the window that owns the action.
+    auto* Window = qobject_cast<QWidget*>(parent());
+    if (Window && !Keys.isEmpty()) {
+        auto* Shortcut = new QShortcut(Keys, Window);
+        Shortcut->setContext(Qt::ApplicationShortcut);
+        connect(Shortcut, &QShortcut::activated, this, &TAction::Execute);
+    }
+    emit Changed();
+}
+
+QString TAction::ToolTip() const {
+    if (fShortcut.isEmpty())
+        return fHint;
+    const QString Keys = fShortcut.toString(QKeySequence::NativeText);
+    return fHint.isEmpty() ? Keys : fHint + QStringLiteral(" (") + Keys + QLatin1Char(')');
 }
 
 void TAction::SetEnabled(bool Enabled) {
@@ -47,6 +82,7 @@ TToolButton::TToolButton(QWidget* Parent, const QString& Name, TAction* Action)
 void TToolButton::Sync() {
     setText(fAction->Caption());
     setIcon(fAction->Icon());
+    setToolTip(fAction->ToolTip());
     setEnabled(fAction->Enabled());
 }
 
@@ -72,4 +108,15 @@ void TButton::Sync() {
     setText(fAction->Caption());
     setIcon(fAction->Icon());
     setEnabled(fAction->Enabled());
+}
+
+void TButton::keyPressEvent(QKeyEvent* Event) {
+    const int Key = Event->key();
+    if ((Key == Qt::Key_Return || Key == Qt::Key_Enter) && !Event->isAutoRepeat() &&
+        (Event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        click();
+        Event->accept();
+        return;
+    }
+    QPushButton::keyPressEvent(Event);
 }

@@ -5,6 +5,7 @@
 // enabled state, and never stay pressed.
 
 #include <QIcon>
+#include <QKeySequence>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -17,6 +18,16 @@ public:
     QString Caption() const { return fCaption; }
     void SetCaption(const QString& Caption);
     QIcon Icon() const { return fIcon; }
+    void SetIcon(const QIcon& Icon);
+    // What the action does, for the tooltip of its buttons.
+    QString Hint() const { return fHint; }
+    void SetHint(const QString& Hint);
+    // Keys that execute the action from any window of the program not
+    // blocked by a modal one.
+    QKeySequence Shortcut() const { return fShortcut; }
+    void SetShortcut(const QKeySequence& Keys);
+    // The hint followed by the shortcut, as the buttons show it.
+    QString ToolTip() const;
     bool Enabled() const { return fEnabled; }
     void SetEnabled(bool Enabled);
     bool Checked() const { return fChecked; }
@@ -36,6 +47,8 @@ signals:
 private:
     QString fCaption;
     QIcon fIcon;
+    QString fHint;
+    QKeySequence fShortcut;
     bool fEnabled = true;
     bool fChecked = false;
     bool fAutoCheck;
@@ -68,6 +81,10 @@ public:
 
 signals:
     void OnClick(QObject* Sender);
+
+protected:
+    // Enter presses a focused button, as Space does.
+    void keyPressEvent(QKeyEvent* Event) override;
 
 private:
     void Sync();

@@ -94,6 +94,8 @@ TDropDownList::TDropDownList(QWidget* Parent, const QString& Name, const QString
     fCombo->setCurrentIndex(-1);
     fLabel->setBuddy(fCombo);
     setFocusProxy(fCombo);
+    // One stop in the tab order, as the spin edit.
+    setFocusPolicy(fCombo->focusPolicy());
     connect(fCombo, &QComboBox::activated, this, [this](int) { emit OnChange(this); });
     const QSize Hint = fCombo->sizeHint();
     PlaceList(0, 14, Hint.width(), Hint.height());

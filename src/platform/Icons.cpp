@@ -31,7 +31,10 @@ TRoleIcon RoleEntry(TIconRole Role) {
     case TIconRole::About:
         return {"help-about", QStyle::SP_MessageBoxInformation, u'i', Qt::blue};
     case TIconRole::Open:
-        return {"document-open", QStyle::SP_DialogOpenButton, u'O', Qt::darkMagenta};
+        // Frame repeat starts: play, not a folder, which reads as opening a file.
+        return {"media-playback-start", QStyle::SP_MediaPlay, u'>', Qt::darkGreen};
+    case TIconRole::Close:
+        return {"media-playback-stop", QStyle::SP_MediaStop, u'#', Qt::darkRed};
     case TIconRole::Set:
         return {"dialog-ok-apply", QStyle::SP_DialogApplyButton, u'S', Qt::darkGreen};
     case TIconRole::Defaults:

@@ -13,6 +13,7 @@ enum class TIconRole {
     ViewChannels,
     About,
     Open,
+    Close,
     Set,
     Defaults,
     OK

@@ -142,6 +142,9 @@ TSpinEdit::TSpinEdit(QWidget* Parent, const QString& Name, int Min, int Max, int
     if (fLabel)
         fLabel->setBuddy(fSpin);
     setFocusProxy(fSpin);
+    // One stop in the tab order: Qt moves a compound widget together with its
+    // inner box only when the compound itself takes the focus.
+    setFocusPolicy(fSpin->focusPolicy());
     fLastValue = fSpin->value();
 
     // The only path by which a change reaches the handler: operator steps,
@@ -223,6 +226,8 @@ void TSpinEdit::SetEditColor(const QColor& Color) {
     if (Color.isValid()) {
         QPalette Palette = fSpin->palette();
         Palette.setColor(QPalette::Base, Color);
+        // The theme's text colour may be light (a dark theme): pick one that reads.
+        Palette.setColor(QPalette::Text, Color.lightness() < 128 ? Qt::white : Qt::black);
         fSpin->setPalette(Palette);
     } else {
         // An empty palette resolves nothing, so the inherited colours return.

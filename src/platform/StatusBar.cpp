@@ -36,6 +36,8 @@ void TStatusBar::SetPanelText(int Index, const QString& Text) {
     if (Yellow) {
         QPalette Palette = Panel->palette();
         Palette.setColor(QPalette::Window, Qt::yellow);
+        // Dark text on yellow, whatever the theme's text colour.
+        Palette.setColor(QPalette::WindowText, Qt::black);
         Panel->setPalette(Palette);
     } else {
         Panel->setPalette(QPalette());

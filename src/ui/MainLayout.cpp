@@ -9,10 +9,12 @@
 #include "platform/ThreadTimer.h"
 #include "platform/VSlider.h"
 #include "ui/Fonts.h"
+#include "ui/SendIndicator.h"
 #include "ui/UniverseData.h"
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QSpinBox>
@@ -20,6 +22,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <functional>
 #include <initializer_list>
 
 namespace {
@@ -98,12 +101,9 @@ TButton* ActionButton(QWidget* Parent, const QString& Name, TAction* Action, int
     return Button;
 }
 
-// The widget that takes the focus for a control.
+// The widget that takes the focus for a control: the compound edits and lists
+// themselves, so that each keeps one place in the chain with its inner box.
 QWidget* FocusOf(QWidget* Control) {
-    if (auto* Edit = qobject_cast<TSpinEdit*>(Control))
-        return Edit->Editor();
-    if (auto* List = qobject_cast<TDropDownList*>(Control))
-        return List->Combo();
     return Control;
 }
 
@@ -133,6 +133,29 @@ template <typename TControls> void ChainTabOrder(const TControls& Controls, QWid
         Previous = Stop;
     }
 }
+
+// Runs a function when Enter reaches a watched widget unused by the widget
+// itself (a spin edit has taken its typed number by then).
+class TEnterFilter : public QObject {
+public:
+    TEnterFilter(QObject* Parent, std::function<void()> OnEnter)
+        : QObject(Parent), fOnEnter(std::move(OnEnter)) {}
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() == QEvent::KeyPress) {
+            const int Key = static_cast<QKeyEvent*>(Event)->key();
+            if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
+                fOnEnter();
+                return true;
+            }
+        }
+        return QObject::eventFilter(Watched, Event);
+    }
+
+private:
+    std::function<void()> fOnEnter;
+};
 
 } // namespace
 
@@ -186,6 +209,16 @@ void TfmMain::CreateControls() {
         Button->setFocusPolicy(Qt::NoFocus);
         AdvToolBar1->addWidget(Button);
     }
+    laSending = new TSendIndicator(AdvToolBar1, QStringLiteral("laSending"));
+    laSending->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    laSending->setContentsMargins(8, 0, 6, 0);
+    AdvToolBar1->addWidget(laSending);
+    actUniverseData->SetHint(QStringLiteral("Show or hide the channel data window"));
+    actUniverseData->SetShortcut(QKeySequence(Qt::Key_F2));
+    actActive->SetShortcut(QKeySequence(Qt::Key_F5));
+    actAbout->SetHint(QStringLiteral("The program's name and version"));
+    actAbout->SetShortcut(QKeySequence(Qt::Key_F1));
+    ShowFrameRepeatState();
     // "Open" becomes "Close": room for the longer caption.
     btUSBPort->setMinimumWidth(btUSBPort->fontMetrics().horizontalAdvance(QStringLiteral("Close")) +
                                btUSBPort->sizeHint().width() -
@@ -239,8 +272,8 @@ void TfmMain::CreateControls() {
     const auto LevelColumn = [](QWidget* Group, const QString& Role, const QString& Caption,
                                 int X) {
         TColumn Column;
-        Column.Edit = EditAbove(Group, QStringLiteral("ed") + Role, Caption, 0, 255, 0, 1, 10,
-                                false, X, 32, 50);
+        Column.Edit = EditAbove(Group, QStringLiteral("ed") + Role, Caption, 0, 255, 0, 1, 10, true,
+                                X, 32, 50);
         Column.Slider =
             MakeSlider(Group, QStringLiteral("sl") + Role, 0, 255, 0, X + 10, 56, 30, 141);
         Column.Toggle = MakeButton(Group, QStringLiteral("btToggle") + Role, QStringLiteral("TGL"),
@@ -281,11 +314,11 @@ void TfmMain::CreateControls() {
                             512, 1, 1, 10, true, 34, 44, 50, 28);
 
     edFrameDelay = EditLeft(GroupBox4, QStringLiteral("edFrameDelay"), QStringLiteral("Delay ms"),
-                            30, 2000, 100, 10, 100, false, 63, 18, 48, 59);
+                            30, 2000, 100, 10, 100, true, 63, 18, 48, 59);
     edStartCode = EditLeft(GroupBox4, QStringLiteral("edStartCode"), QStringLiteral("Start Code"),
                            0, 255, 1, 1, 10, true, 63, 44, 48, 59);
     edPriority = EditLeft(GroupBox4, QStringLiteral("edPriority"), QStringLiteral("Priority"), 0,
-                          200, 0, 1, 10, false, 63, 70, 48, 59);
+                          200, 0, 1, 10, true, 63, 70, 48, 59);
     laSeqNo =
         MakeLabel(GroupBox4, QStringLiteral("laSeqNo"), QStringLiteral("Seq #"), 6, 96, 104, 16);
 
@@ -326,6 +359,11 @@ void TfmMain::CreateControls() {
     // The window shows no hints; the text stays for assistive tools.
     edIPSet->setAccessibleDescription(QStringLiteral("Apply New Address / Port"));
 
+    // Enter in the address or the port does what "Set" does.
+    auto* SetOnEnter = new TEnterFilter(this, [this] { edIPSetClick(edIPSet); });
+    for (TSpinEdit* Edit : {edIPDigit1, edIPDigit2, edIPDigit3, edIPDigit4, edIPPort})
+        Edit->installEventFilter(SetOnEnter);
+
     btLoadDefaults = MakeButton(tsRGB, QStringLiteral("btLoadDefaults"), QStringLiteral("Defaults"),
                                 267, 83, 69, 25, RoleIcon(TIconRole::Defaults));
     btLoadDefaults->setFocusPolicy(Qt::ClickFocus);
@@ -339,9 +377,9 @@ void TfmMain::CreateControls() {
 
     // ---- "Chaser" ---------------------------------------------------------------
     edChaseIntensity = EditAbove(tsChaser, QStringLiteral("edChaseIntensity"),
-                                 QStringLiteral("Intensity"), 0, 255, 127, 1, 10, false, 4, 20, 48);
+                                 QStringLiteral("Intensity"), 0, 255, 127, 1, 10, true, 4, 20, 48);
     edChaseDelay = EditAbove(tsChaser, QStringLiteral("edChaseDelay"), QStringLiteral("Delay ms"),
-                             20, 2000, 200, 10, 100, false, 56, 20, 52);
+                             20, 2000, 200, 10, 100, true, 56, 20, 52);
     slChaseIntensity =
         MakeSlider(tsChaser, QStringLiteral("slChaseIntensity"), 0, 255, 127, 13, 45, 30, 180);
     slChaseDelay =
@@ -372,7 +410,7 @@ void TfmMain::CreateControls() {
     // ---- "Faders" ---------------------------------------------------------------
     // 501 + 11 = 512: the twelfth fader never passes the last slot.
     edFaderStart = EditLeft(tsFaders, QStringLiteral("edFaderStart"), QStringLiteral("Start"), 1,
-                            501, 1, 1, 12, false, 34, 4, 50, 28);
+                            501, 1, 1, 12, true, 34, 4, 50, 28);
     btAllFadersOn = MakeButton(tsFaders, QStringLiteral("btAllFadersOn"),
                                QStringLiteral("All Faders On"), 100, 3, 84, 23);
     btAllFadersOff = MakeButton(tsFaders, QStringLiteral("btAllFadersOff"),
@@ -380,7 +418,7 @@ void TfmMain::CreateControls() {
     for (int k = 1; k <= 12; ++k) {
         const int X = 4 + 48 * (k - 1);
         TSpinEdit* Edit = EditAbove(tsFaders, QStringLiteral("edFader%1").arg(k),
-                                    QString::number(k), 0, 255, 0, 1, 10, false, X, 48, 45, 22);
+                                    QString::number(k), 0, 255, 0, 1, 10, true, X, 48, 45, 22);
         Edit->SetCaptionBold(true);
         Edit->CaptionLabel()->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
         Edit->SetTag(k);
@@ -480,14 +518,26 @@ void TfmMain::FrameSentNotice(uint8_t SequenceNumber, const QString& Error) {
         laSeqNo->setToolTip(QString());
         laSeqNo->setPalette(QPalette());
     } else {
-        // The frame did not go out whole: say so until the next whole frame.
+        // The frame did not go out whole: say so until the next whole frame;
+        // the send indicator shows the whole message.
         const QString Text = QStringLiteral("Send failed: ") + Error;
-        laSeqNo->setText(laSeqNo->fontMetrics().elidedText(Text, Qt::ElideRight, laSeqNo->width()));
+        laSeqNo->setText(QStringLiteral("Send failed"));
         laSeqNo->setToolTip(Text);
         QPalette Palette = laSeqNo->palette();
-        Palette.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x00));
+        Palette.setColor(QPalette::WindowText, ReadableRed(Palette));
         laSeqNo->setPalette(Palette);
     }
+    laSending->FrameSent(Error);
     if (fmUniverseData && fmUniverseData->isVisible())
         fmUniverseData->UpdateStatusBar();
+}
+
+void TfmMain::ShowFrameRepeatState() {
+    const bool Repeating = FrameTimer && FrameTimer->Enabled();
+    actActive->SetIcon(RoleIcon(Repeating ? TIconRole::Close : TIconRole::Open));
+    actActive->SetHint(Repeating ? QStringLiteral("Stop frame repeat: frames then go out only "
+                                                  "when a level or the page changes")
+                                 : QStringLiteral("Start frame repeat: send the current frame "
+                                                  "again every frame delay"));
+    laSending->SetRepeating(Repeating);
 }

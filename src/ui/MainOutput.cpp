@@ -157,6 +157,7 @@ void TfmMain::ApplyOutput() {
 
 void TfmMain::UpdateActiveCaption() {
     actActive->SetCaption(FrameTimer->Enabled() ? QStringLiteral("Close") : QStringLiteral("Open"));
+    ShowFrameRepeatState();
 }
 
 // On the timer's thread: touches no widget.

@@ -3,8 +3,10 @@
 #include "platform/Actions.h"
 #include "platform/StatusBar.h"
 #include "ui/Fonts.h"
+#include "ui/Placement.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -17,6 +19,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -296,6 +299,9 @@ TfmUniverseData::TfmUniverseData(QWidget* Owner)
     Layout->addWidget(StatusBar);
 
     grUniverseData->setCurrentIndex(Model->index(0, 0));
+    // The status bar follows the current cell however it moves (arrow keys too).
+    connect(grUniverseData->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { UpdateStatusBar(); });
     // A button released anywhere over the grid, its headers included.
     for (QWidget* Area :
          {grUniverseData->viewport(), grUniverseData->horizontalHeader()->viewport(),
@@ -343,7 +349,8 @@ void TfmUniverseData::UpdateStatusBar() {
     uint8_t Level = 0;
     {
         const auto Lock = fmMain->SACNSender->LockLevels();
-        StartCode = fmMain->SACNSender->fLevels[0];
+        // The start code as set, not as last built: a change shows at once.
+        StartCode = fmMain->SACNSender->StartCode();
         Level = fmMain->SACNSender->fLevels[Slot];
     }
     const QString StartCodeText = QStringLiteral("Start Code %1 Dec").arg(StartCode);
@@ -355,14 +362,66 @@ void TfmUniverseData::UpdateStatusBar() {
 }
 
 void TfmUniverseData::FormShow() {
-    // A place on a monitor that has since gone: come back to the desktop's corner.
-    const QRect Frame = frameGeometry();
-    bool OnScreen = false;
-    for (const QScreen* Screen : QGuiApplication::screens())
-        OnScreen = OnScreen || Screen->geometry().intersects(Frame);
-    if (!OnScreen)
-        move(0, 0);
+    // A place on a monitor that has since gone, or at another scale: wholly
+    // onto the nearest screen, title bar included.
+    // Kept on a screen by setVisible, before the window is shown.
     UpdateGrid();
+}
+
+int TfmUniverseData::FullHeight() const {
+    const QHeaderView* Rows = grUniverseData->verticalHeader();
+    const int Grid = 2 * grUniverseData->frameWidth() +
+                     grUniverseData->horizontalHeader()->height() + Rows->length();
+    const int Spacing = layout() ? layout()->spacing() : 0;
+    return Grid + Spacing + StatusBar->sizeHint().height();
+}
+
+void TfmUniverseData::PlaceBeside(const QWidget* Main) {
+    resize(width(), FullHeight());
+    const QMargins Own = FrameMargins(this);
+    // pos() is the frame's corner, framed yet or not.
+    const QRect MainFrame(Main->pos(), Main->size().grownBy(FrameMargins(Main)));
+    const int OuterWidth = width() + Own.left() + Own.right();
+    constexpr int Gap = 4;
+    QPoint At(MainFrame.right() + 1 + Gap, MainFrame.top());
+    const QList<QRect> Screens = ScreenAreas();
+    const QRect Right(At, QSize(OuterWidth, 1));
+    bool Fits = false;
+    for (const QRect& Screen : Screens)
+        Fits = Fits || (Screen.left() <= Right.left() && Right.right() <= Screen.right());
+    // Without room at the right, the left; without room at either, the side
+    // with more room, where the least of the main window is covered.
+    if (!Fits) {
+        int Left = 0;
+        int Right = 0;
+        for (const QRect& Screen : Screens)
+            if (Screen.intersects(MainFrame)) {
+                Left = std::max(Left, MainFrame.left() - Screen.left());
+                Right = std::max(Right, Screen.right() - MainFrame.right());
+            }
+        if (Left >= OuterWidth + Gap || Left > Right)
+            At.setX(MainFrame.left() - Gap - OuterWidth);
+    }
+    // On the screen as a whole, cut to its height: in one step, as a window
+    // not framed yet reports its new place only later.
+    const QRect Fitted = FitOnScreen(QRect(At, size().grownBy(Own)), Screens);
+    if (Fitted.height() < height() + Own.top() + Own.bottom())
+        resize(width(), std::max(minimumHeight(), Fitted.height() - Own.top() - Own.bottom()));
+    MoveFrameTo(this, Fitted.topLeft());
+}
+
+void TfmUniverseData::setVisible(bool Visible) {
+    // Placed before the native window exists or is mapped: a window not yet
+    // framed would take the place for its client area, title bar above it.
+    if (Visible && !isVisible()) {
+        if (fPlaceBeside) {
+            PlaceBeside(fPlaceBeside);
+            fPlaceBeside = nullptr;
+        } else {
+            KeepOnScreen(this);
+        }
+    }
+    QWidget::setVisible(Visible);
 }
 
 void TfmUniverseData::grUniverseDataMouseUp() {
@@ -374,6 +433,12 @@ void TfmUniverseData::showEvent(QShowEvent* Event) {
     // Restoring from minimised is no new showing.
     if (!Event->spontaneous())
         FormShow();
+}
+
+void TfmUniverseData::closeEvent(QCloseEvent* Event) {
+    QWidget::closeEvent(Event);
+    if (Event->isAccepted() && fmMain && fmMain->actUniverseData)
+        fmMain->actUniverseData->SetChecked(false);
 }
 
 bool TfmUniverseData::eventFilter(QObject* Watched, QEvent* Event) {

@@ -49,12 +49,26 @@ public:
     int CurrentRow() const;
     int CurrentCol() const;
     void SetCurrentCell(int Row, int Col);
+    // Places a window never placed before beside Main (right, else left),
+    // tall enough for all 32 rows.
+    void PlaceBeside(const QWidget* Main);
+    // The next showing places the window beside Main first.
+    void PlaceBesideOnShow(const QWidget* Main) { fPlaceBeside = Main; }
+    // The client height that shows the header row and all 32 rows.
+    int FullHeight() const;
 
     QTableView* grUniverseData = nullptr;
     TUniverseDataModel* Model = nullptr;
     TStatusBar* StatusBar = nullptr;
 
+    void setVisible(bool Visible) override;
+
 protected:
     void showEvent(QShowEvent* Event) override;
+    // The close box hides the window and unchecks "View Channels".
+    void closeEvent(QCloseEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    const QWidget* fPlaceBeside = nullptr;
 };

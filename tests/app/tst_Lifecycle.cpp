@@ -9,11 +9,16 @@
 #include "output/SendFrame.h"
 #include "platform/Actions.h"
 #include "platform/LogFile.h"
+#include "ui/Placement.h"
 #include "ui/UniverseData.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTableView>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <algorithm>
@@ -31,6 +36,10 @@ private slots:
     void placement_data();
     void placement();
     void channelWindowRestored();
+    void channelWindowHeightCut();
+    void channelWindowFirstBeside();
+    void fitOnScreen_data();
+    void fitOnScreen();
     void frameRepeatFromShowUntilClose();
     void streamKeptAlive_data();
     void streamKeptAlive();
@@ -82,8 +91,10 @@ void TLifecycleTest::placement_data() {
     QTest::addColumn<QPoint>("Saved");
     QTest::addColumn<QPoint>("Placed");
     QTest::newRow("on a screen") << QPoint(10, 20) << QPoint(10, 20);
-    QTest::newRow("partly on a screen") << QPoint(-100, -10) << QPoint(-100, -10);
-    QTest::newRow("right of every screen") << QPoint(30000, 0) << QPoint(0, 0);
+    // Title bar included: a window partly off is moved wholly on.
+    QTest::newRow("partly on a screen") << QPoint(-100, -10) << QPoint(0, 0);
+    // Wholly onto the nearest screen: at its right edge (x -1 here).
+    QTest::newRow("right of every screen") << QPoint(30000, 0) << QPoint(-1, 0);
     QTest::newRow("above every screen") << QPoint(0, -30000) << QPoint(0, 0);
 }
 
@@ -97,7 +108,14 @@ void TLifecycleTest::placement() {
             .arg(Saved.x())
             .toUtf8());
     TfmMain Main;
-    QCOMPARE(Main.pos(), Placed);
+    if (Placed.x() < 0) {
+        const QRect Screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(Main.pos().x() > Screen.right() - 2 * Main.width());
+        QVERIFY(Screen.contains(QRect(Main.pos(), Main.size())));
+        QCOMPARE(Main.pos().y(), Placed.y());
+    } else {
+        QCOMPARE(Main.pos(), Placed);
+    }
 }
 
 // Open at the last close: shown again at its place and height, and saved so.
@@ -113,6 +131,61 @@ void TLifecycleTest::channelWindowRestored() {
     QCOMPARE(fmUniverseData->height(), 300);
     Main.close();
     QVERIFY(Temp.ReadSettings().contains(Windows));
+}
+
+// A stored height far beyond any screen is cut to the screen.
+void TLifecycleTest::channelWindowHeightCut() {
+    TTempSettings Temp;
+    Temp.WriteSettings("<Settings><Windows><UniverseData Top=\"30\" Left=\"40\" "
+                       "Height=\"2147483647\" Open=\"-1\"/></Windows></Settings>");
+    TfmMain Main;
+    Main.show();
+    QVERIFY(fmUniverseData->isVisible());
+    const QRect Screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2(fmUniverseData->height() <= Screen.height(),
+             qPrintable(QString::number(fmUniverseData->height())));
+    QVERIFY(Screen.contains(fmUniverseData->pos()));
+}
+
+// Never placed before: beside the main window, not over it, all 32 rows tall.
+void TLifecycleTest::channelWindowFirstBeside() {
+    TTempSettings Temp;
+    TfmMain Main;
+    Main.show();
+    Main.actUniverseData->Execute();
+    QVERIFY(fmUniverseData->isVisible());
+    QVERIFY(!fmUniverseData->frameGeometry().intersects(Main.frameGeometry()));
+    QCOMPARE(fmUniverseData->height(), fmUniverseData->FullHeight());
+    const QTableView* Grid = fmUniverseData->grUniverseData;
+    QVERIFY(Grid->rowViewportPosition(31) + Grid->rowHeight(31) <= Grid->viewport()->height());
+}
+
+void TLifecycleTest::fitOnScreen_data() {
+    QTest::addColumn<QRect>("Frame");
+    QTest::addColumn<QRect>("Fitted");
+    // Screens: 1280 x 800 at the left, 1920 x 1080 to its right.
+    QTest::newRow("wholly on") << QRect(10, 20, 600, 300) << QRect(10, 20, 600, 300);
+    QTest::newRow("on the second") << QRect(1500, 50, 600, 300) << QRect(1500, 50, 600, 300);
+    QTest::newRow("title bar above") << QRect(10, -15, 600, 300) << QRect(10, 0, 600, 300);
+    QTest::newRow("half off the bottom") << QRect(100, 700, 600, 400) << QRect(100, 400, 600, 400);
+    QTest::newRow("across both, more on the right")
+        << QRect(1200, 10, 600, 300) << QRect(1280, 10, 600, 300);
+    QTest::newRow("taller than the screen") << QRect(50, 100, 620, 32767) << QRect(50, 0, 620, 800);
+    QTest::newRow("on no screen, nearest left")
+        << QRect(-5000, 100, 600, 300) << QRect(0, 100, 600, 300);
+    QTest::newRow("on no screen, nearest right")
+        << QRect(9000, 2000, 600, 300) << QRect(2600, 780, 600, 300);
+    QTest::newRow("no screens") << QRect(-5000, 100, 600, 300) << QRect(-5000, 100, 600, 300);
+}
+
+void TLifecycleTest::fitOnScreen() {
+    QFETCH(QRect, Frame);
+    QFETCH(QRect, Fitted);
+    const QList<QRect> Screens =
+        QString::fromLatin1(QTest::currentDataTag()) == "no screens"
+            ? QList<QRect>{}
+            : QList<QRect>{QRect(0, 0, 1280, 800), QRect(1280, 0, 1920, 1080)};
+    QCOMPARE(FitOnScreen(Frame, Screens), Fitted);
 }
 
 void TLifecycleTest::frameRepeatFromShowUntilClose() {
@@ -218,8 +291,22 @@ int main(int argc, char* argv[]) {
     std::vector<char*> Arguments(argv, argv + argc);
     char Switch[] = "--with-debug-log";
     Arguments.push_back(Switch);
-    Arguments.push_back(nullptr);
     int Count = argc + 1;
+    // One screen of 1920 x 1080 on Qt's offscreen platform, room beside the
+    // main window for the channel data window.
+    QTemporaryFile Screens;
+    QByteArray Platform;
+    char PlatformOption[] = "-platform";
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && Screens.open()) {
+        Screens.write(R"({"screens": [{"name": "wide", "x": 0, "y": 0, "width": 1920,
+                          "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        Screens.flush();
+        Platform = "offscreen:configfile=" + Screens.fileName().toLocal8Bit();
+        Arguments.push_back(PlatformOption);
+        Arguments.push_back(Platform.data());
+        Count += 2;
+    }
+    Arguments.push_back(nullptr);
     QApplication Application(Count, Arguments.data());
     TLifecycleTest Test;
     return QTest::qExec(&Test, argc, argv);

@@ -238,7 +238,7 @@ void TControlsTest::IconsNeverNull() {
     for (TIconRole Role :
          {TIconRole::Run, TIconRole::Reset, TIconRole::Pause, TIconRole::StepForward,
           TIconRole::StepBack, TIconRole::ViewChannels, TIconRole::About, TIconRole::Open,
-          TIconRole::Set, TIconRole::Defaults, TIconRole::OK}) {
+          TIconRole::Close, TIconRole::Set, TIconRole::Defaults, TIconRole::OK}) {
         const QIcon Icon = RoleIcon(Role);
         QVERIFY2(!Icon.pixmap(16, 16).isNull(), qPrintable(QString::number(int(Role))));
     }

@@ -497,7 +497,8 @@ void TMainOutputTest::NewPortAppliedInBothModes() {
     if (Typed.isEmpty())
         TypeAndFinish(fForm->edIPPort, QString(), UpKey);
     else
-        TypeAndFinish(fForm->edIPPort, QString::number(New.Port()), EnterKey);
+        // Leaving the edit; Enter would press "Set" itself.
+        TypeAndFinish(fForm->edIPPort, QString::number(New.Port()), FocusLoss);
     QCOMPARE(fForm->edIPPort->Value(), int(New.Port()));
     QVERIFY(fForm->edIPSet->isEnabled());
     QCOMPARE(UDPClient->Port(), OldPort); // nothing applied before "Set"

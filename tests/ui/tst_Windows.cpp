@@ -28,6 +28,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -96,6 +97,8 @@ private slots:
     void ControlTable();
     void TabOrder_data();
     void TabOrder();
+    void KeyboardWalk_data();
+    void KeyboardWalk();
     void TypedStartChannelClampedOnFocusLoss();
     void SequenceLabel();
     void SequenceLabelFromFrames();
@@ -107,11 +110,12 @@ private slots:
     void ChannelDataWindow();
     void StatusBarPanels_data();
     void StatusBarPanels();
-    void StatusBarFollowsMouseRelease();
+    void StatusBarFollowsCurrentCell();
     void FormatChangeWhileHidden();
     void GridRepaintsChangedCellsOnly_data();
     void GridRepaintsChangedCellsOnly();
     void ViewChannelsAndCloseBox();
+    void StartCodePanelAtOnce();
     void OffScreenPlacement_data();
     void OffScreenPlacement();
 
@@ -176,27 +180,27 @@ void TWindowsTest::ControlTable_data() {
         QTest::newRow(qPrintable(Name)) << Name << Min << Max << Initial << false << 1 << -1 << Tag;
     };
     for (const char* Role : {"Red", "Green", "Blue", "Intensity"}) {
-        Edit(QStringLiteral("ed") + QLatin1String(Role), 0, 255, 0, false, 1, 10);
+        Edit(QStringLiteral("ed") + QLatin1String(Role), 0, 255, 0, true, 1, 10);
         Slider(QStringLiteral("sl") + QLatin1String(Role), 0, 255, 0);
     }
     Edit(QStringLiteral("edStartUniverse"), 1, 63999, 1, true, 1, 100);
     Edit(QStringLiteral("edEndUniverse"), 1, 63999, 1, true, 1, 100);
     Edit(QStringLiteral("edStartChannel"), 1, 512, 1, true, 1, 10);
     Edit(QStringLiteral("edEndChannel"), 1, 512, 1, true, 1, 10);
-    Edit(QStringLiteral("edFrameDelay"), 30, 2000, 100, false, 10, 100);
+    Edit(QStringLiteral("edFrameDelay"), 30, 2000, 100, true, 10, 100);
     Edit(QStringLiteral("edStartCode"), 0, 255, 1, true, 1, 10);
-    Edit(QStringLiteral("edPriority"), 0, 200, 0, false, 1, 10);
+    Edit(QStringLiteral("edPriority"), 0, 200, 0, true, 1, 10);
     for (int i = 1; i <= 4; ++i)
         Edit(QStringLiteral("edIPDigit%1").arg(i), 0, 255, 1, true, 1, 10);
     // A port is 16 bits wide.
     Edit(QStringLiteral("edIPPort"), 0, 65535, 100, true, 10, 100);
-    Edit(QStringLiteral("edChaseIntensity"), 0, 255, 127, false, 1, 10);
-    Edit(QStringLiteral("edChaseDelay"), 20, 2000, 200, false, 10, 100);
+    Edit(QStringLiteral("edChaseIntensity"), 0, 255, 127, true, 1, 10);
+    Edit(QStringLiteral("edChaseDelay"), 20, 2000, 200, true, 10, 100);
     Slider(QStringLiteral("slChaseIntensity"), 0, 255, 127);
     Slider(QStringLiteral("slChaseDelay"), 2, 200, 20);
-    Edit(QStringLiteral("edFaderStart"), 1, 501, 1, false, 1, 12);
+    Edit(QStringLiteral("edFaderStart"), 1, 501, 1, true, 1, 12);
     for (int k = 1; k <= 12; ++k) {
-        Edit(QStringLiteral("edFader%1").arg(k), 0, 255, 0, false, 1, 10, k);
+        Edit(QStringLiteral("edFader%1").arg(k), 0, 255, 0, true, 1, 10, k);
         Slider(QStringLiteral("slFader%1").arg(k), 0, 255, 0, k);
     }
 }
@@ -266,6 +270,60 @@ void TWindowsTest::TabOrder() {
                                  OwnerName(Next, Order) == Order[i] || !Next->isEnabled()))
             Next = Next->nextInFocusChain();
         QCOMPARE(OwnerName(Next, Order), Order[i + 1]);
+    }
+}
+
+// The real chain under Tab and Shift+Tab: from the page tabs every control of
+// the page in turn, then out of the page back to the tabs, with nothing
+// skipped and no loop inside the page.
+void TWindowsTest::KeyboardWalk_data() {
+    TabOrder_data();
+}
+
+void TWindowsTest::KeyboardWalk() {
+    QFETCH(QStringList, Order);
+    fForm->show();
+    QVERIFY(QTest::qWaitForWindowActive(fForm));
+    // Every control enabled: unicast, and an address that "Set" would apply.
+    fForm->cbUnicast->SetChecked(true);
+    fForm->edIPDigit4->SetValue(fForm->edIPDigit4->Value() + 1);
+    QVERIFY(fForm->edIPSet->isEnabled());
+    const QString Page = QString::fromLatin1(QTest::currentDataTag());
+    for (int i = 0; i < fForm->PageControl->count(); ++i)
+        if (fForm->PageControl->tabText(i) == Page)
+            fForm->PageControl->setCurrentIndex(i);
+    QWidget* Tabs = fForm->PageControl->tabBar();
+    const QString TabsName = QStringLiteral("(page tabs)");
+    // Multicast and Unicast are one exclusive pair: one stop, the arrows choose.
+    const QString Pair = QStringLiteral("cbMulticast");
+    const auto Focused = [&] {
+        QWidget* W = QApplication::focusWidget();
+        const QString Name = W == Tabs ? TabsName : OwnerName(W, Order);
+        return Name == QStringLiteral("cbUnicast") ? Pair : Name;
+    };
+    // A disabled control (Pause while the chase is paused) is no stop.
+    QStringList Stops;
+    for (const QString& Name : Order) {
+        auto* Control = fForm->findChild<QWidget*>(Name);
+        QVERIFY2(Control, qPrintable(Name));
+        if (Control->isEnabled() && Name != QStringLiteral("cbUnicast"))
+            Stops << Name;
+    }
+
+    for (const bool Forward : {true, false}) {
+        Tabs->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(Focused(), TabsName);
+        QStringList Expected = Stops;
+        if (!Forward)
+            std::reverse(Expected.begin(), Expected.end());
+        Expected << TabsName;
+        QStringList Walked;
+        for (int Step = 0; Step < Expected.size(); ++Step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab,
+                            Forward ? Qt::NoModifier : Qt::ShiftModifier);
+            Walked << Focused();
+        }
+        QCOMPARE(Walked, Expected);
     }
 }
 
@@ -541,16 +599,23 @@ void TWindowsTest::StatusBarPanels() {
     QCOMPARE(Bar->PanelShownText(4), Percent);
 }
 
-// Arrow keys move the current cell without a refresh; a mouse release over the
-// grid brings the status bar to it.
-void TWindowsTest::StatusBarFollowsMouseRelease() {
+// The status bar follows the current cell as the arrow keys move it, and a
+// mouse release over the grid brings it up to date.
+void TWindowsTest::StatusBarFollowsCurrentCell() {
     fmUniverseData->show();
     QTableView* Grid = fmUniverseData->grUniverseData;
     TStatusBar* Bar = fmUniverseData->StatusBar;
     QCOMPARE(Bar->PanelShownText(1), QStringLiteral("Channel 1"));
 
+    SetLevel(18, 42);
     QTest::keyClick(Grid, Qt::Key_Right);
     QCOMPARE(fmUniverseData->CurrentCol(), 2);
+    QCOMPARE(Bar->PanelShownText(1), QStringLiteral("Channel 2"));
+    QTest::keyClick(Grid, Qt::Key_Down);
+    QCOMPARE(Bar->PanelShownText(1), QStringLiteral("Channel 18"));
+    QCOMPARE(Bar->PanelShownText(2), QStringLiteral("42 Dec"));
+    QTest::keyClick(Grid, Qt::Key_Up);
+    QTest::keyClick(Grid, Qt::Key_Left);
     QCOMPARE(Bar->PanelShownText(1), QStringLiteral("Channel 1"));
 
     // A right-button click on row "01x", column "3"; sent straight to the grid.
@@ -560,21 +625,23 @@ void TWindowsTest::StatusBarFollowsMouseRelease() {
     QMouseEvent Press(QEvent::MouseButtonPress, At, Global, Qt::RightButton, Qt::RightButton,
                       Qt::NoModifier);
     QApplication::sendEvent(Viewport, &Press);
-    QCOMPARE(Bar->PanelShownText(1), QStringLiteral("Channel 1"));
+    SetLevel(20, 9);
     QMouseEvent Release(QEvent::MouseButtonRelease, At, Global, Qt::RightButton, Qt::NoButton,
                         Qt::NoModifier);
     QApplication::sendEvent(Viewport, &Release);
     QCOMPARE(Bar->PanelShownText(1), QStringLiteral("Channel 20"));
+    QCOMPARE(Bar->PanelShownText(2), QStringLiteral("9 Dec"));
 
-    // Released over a header, the button brings the status bar to the cell too.
+    // Released over a header, the button brings the status bar up to date too.
     QTest::keyClick(Grid, Qt::Key_Right);
-    QCOMPARE(Bar->PanelShownText(1), QStringLiteral("Channel 20"));
+    QCOMPARE(Bar->PanelShownText(1), QStringLiteral("Channel 21"));
+    SetLevel(21, 5);
     QWidget* Header = Grid->horizontalHeader()->viewport();
     QMouseEvent HeaderRelease(QEvent::MouseButtonRelease, QPoint(5, 5),
                               Header->mapToGlobal(QPoint(5, 5)), Qt::LeftButton, Qt::NoButton,
                               Qt::NoModifier);
     QApplication::sendEvent(Header, &HeaderRelease);
-    QCOMPARE(Bar->PanelShownText(1), QStringLiteral("Channel 21"));
+    QCOMPARE(Bar->PanelShownText(2), QStringLiteral("5 Dec"));
 }
 
 void TWindowsTest::FormatChangeWhileHidden() {
@@ -655,8 +722,8 @@ void TWindowsTest::GridRepaintsChangedCellsOnly() {
     QVERIFY(Visible >= 16 * 16);
 }
 
-// Closing with the close box hides the window but leaves the action checked:
-// the next press unchecks it (the window stays hidden), the one after shows it.
+// Closing with the close box hides the window and unchecks the action: the
+// next press shows it again.
 void TWindowsTest::ViewChannelsAndCloseBox() {
     TAction* Action = fForm->actUniverseData;
     Action->Execute();
@@ -671,12 +738,39 @@ void TWindowsTest::ViewChannelsAndCloseBox() {
     QVERIFY(fmUniverseData->close());
     QVERIFY(!fmUniverseData->isVisible());
     QVERIFY(fmUniverseData); // only hidden
-    QVERIFY(Action->Checked());
-    Action->Execute();
     QVERIFY(!Action->Checked());
-    QVERIFY(!fmUniverseData->isVisible());
     Action->Execute();
+    QVERIFY(Action->Checked());
     QVERIFY(fmUniverseData->isVisible());
+}
+
+// The start code panel follows a new start code at once, before any packet
+// is built with it, readable on its yellow in a dark theme too.
+void TWindowsTest::StartCodePanelAtOnce() {
+    QPalette Dark;
+    Dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+    Dark.setColor(QPalette::WindowText, Qt::white);
+    Dark.setColor(QPalette::Base, QColor(0x2A, 0x2A, 0x2A));
+    Dark.setColor(QPalette::Text, Qt::white);
+    fForm->setPalette(Dark);
+    fmUniverseData->setPalette(Dark);
+    fForm->show();
+    fWindow->HoldFrames();
+    fmUniverseData->show();
+    fForm->edStartCode->SetValue(204);
+    TStatusBar* Bar = fmUniverseData->StatusBar;
+    QCOMPARE(Bar->PanelShownText(0), QStringLiteral("Start Code 204 Dec"));
+    QVERIFY(Bar->PanelHighlighted(0));
+    auto* Panel = Bar->findChildren<QLabel*>().value(0);
+    QVERIFY(Panel);
+    QVERIFY(Panel->palette().color(QPalette::WindowText).lightness() < 100);
+    QSpinBox* Box = fForm->edStartCode->Editor();
+    QCOMPARE(Box->palette().color(QPalette::Base), QColor(Qt::yellow));
+    QVERIFY(Box->palette().color(QPalette::Text).lightness() < 100);
+    fForm->edStartCode->SetValue(0);
+    QCOMPARE(Bar->PanelShownText(0), QStringLiteral("Start Code 0 Dec"));
+    QVERIFY(!Bar->PanelHighlighted(0));
+    QCOMPARE(Box->palette().color(QPalette::Text), QColor(Qt::white));
 }
 
 void TWindowsTest::OffScreenPlacement_data() {
@@ -685,6 +779,7 @@ void TWindowsTest::OffScreenPlacement_data() {
 
     QTest::newRow("on a screen") << QPoint(40, 30) << QPoint(40, 30);
     QTest::newRow("on no screen") << QPoint(-20000, -20000) << QPoint(0, 0);
+    QTest::newRow("partly above the screen") << QPoint(40, -10) << QPoint(40, 0);
 }
 
 void TWindowsTest::OffScreenPlacement() {
