@@ -128,5 +128,7 @@ void TfmMain::edChaseDelayChange(QObject* /*Sender*/) {
         return;
     AdjustingChaseRate = true;
     slChaseDelay->SetPosition(edChaseDelay->Value() / DelayUnitMs);
+    // A typed delay between two steps shows the step the chase runs at.
+    edChaseDelay->SetValue(slChaseDelay->Position() * DelayUnitMs);
     AdjustingChaseRate = false;
 }

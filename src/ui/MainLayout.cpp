@@ -475,9 +475,10 @@ void TfmMain::CreateControls() {
     connect(slIntensity, &TVSlider::OnChange, this, &TfmMain::slIntensityChange);
     connect(btToggleIntensity, &TButton::OnClick, this, &TfmMain::btToggleIntensityClick);
     // Typing into these passes through numbers the operator never meant (on
-    // the way to 30, 3): they are coupled and sent only once finished.
-    for (TSpinEdit* Edit :
-         {edStartUniverse, edEndUniverse, edStartChannel, edEndChannel, edStartCode})
+    // the way to 30, 3): they are coupled and sent only once finished. The
+    // chase delay is brought to its 10 ms step once finished.
+    for (TSpinEdit* Edit : {edStartUniverse, edEndUniverse, edStartChannel, edEndChannel,
+                            edStartCode, edChaseDelay})
         Edit->SetChangeWhileTyping(false);
     connect(edStartUniverse, &TSpinEdit::OnChange, this, &TfmMain::edStartUniverseChange);
     connect(edEndUniverse, &TSpinEdit::OnChange, this, &TfmMain::edEndUniverseChange);

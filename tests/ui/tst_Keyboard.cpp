@@ -128,6 +128,7 @@ void TKeyboardTest::TypedEntry_data() {
     Row("frame delay 5 clamped", RGBPage, "edFrameDelay", "5", 30, None, 0, 0);
     Row("chase intensity 255", ChaserPage, "edChaseIntensity", "255", 255, TWire::Slot, 1, 255);
     Row("chase delay 1500", ChaserPage, "edChaseDelay", "1500", 1500, None, 0, 0);
+    Row("chase delay 205 to its step", ChaserPage, "edChaseDelay", "205", 200, None, 0, 0);
     Row("fader 3 at 99", FadersPage, "edFader3", "99", 99, TWire::Slot, 3, 99);
     Row("fader start 501", FadersPage, "edFaderStart", "501", 501, None, 0, 0);
     Row("fader start 900 clamped", FadersPage, "edFaderStart", "900", 501, None, 0, 0);
