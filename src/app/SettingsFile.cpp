@@ -579,4 +579,6 @@ void TfmMain::btLoadDefaultsClick(QObject* /*Sender*/) {
     SettingsToControls();
     IpChanged(this);
     UpdateActiveCaption();
+    // The reset start code, priority and levels go out at once.
+    UpdateFrame();
 }

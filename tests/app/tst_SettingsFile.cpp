@@ -38,6 +38,7 @@ private slots:
     void outOfRangeClamped();
     void defaultsButton_data();
     void defaultsButton();
+    void defaultsSentAtOnce();
     void badXmlKeptAndStartUpGoesOn();
     void failedSaveKeepsOldFile();
     void storedRanges_data();
@@ -327,6 +328,28 @@ void TSettingsFileTest::defaultsButton() {
     QCOMPARE(OutputControls(Main), Answer == QMessageBox::Yes ? Reset : Before);
     // The file waits for the close.
     QCOMPARE(Temp.ReadSettings(), Content);
+}
+
+// The reset start code and priority reach receivers with "Defaults" itself,
+// not with the next level change.
+void TSettingsFileTest::defaultsSentAtOnce() {
+    TTempSettings Temp;
+    // "Defaults" sends to the group of universe 1 on the default port.
+    TSacnReceiver Receiver(5568);
+    QVERIFY(Receiver.JoinGroup("239.255.0.1"));
+    Temp.WriteSettings("<Settings><General><StartCode>204</StartCode><Priority>150</Priority>"
+                       "</General></Settings>");
+    TfmMain Main;
+    Main.show();
+    QCOMPARE(int(Main.SACNSender->StartCode()), 204);
+    Receiver.Drain(100);
+
+    TMessageBoxAnswer Answering(QMessageBox::Yes);
+    Main.btLoadDefaults->click();
+    const auto Packet = Receiver.Next(1000);
+    QVERIFY(Packet.has_value());
+    QCOMPARE(int(Packet->StartCode()), 0);
+    QCOMPARE(int(Packet->Priority()), 100);
 }
 
 void TSettingsFileTest::badXmlKeptAndStartUpGoesOn() {
