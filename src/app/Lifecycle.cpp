@@ -9,6 +9,7 @@
 #include "platform/LogFile.h"
 #include "platform/ThreadTimer.h"
 #include "platform/VersionInfo.h"
+#include "ui/NetworkDialog.h"
 #include "ui/UniverseData.h"
 
 #include <QCommandLineParser>
@@ -146,6 +147,21 @@ void TfmMain::FormCreate() {
 
     IPHost =
         QString::fromStdString(DottedHost(IPHostDigit1, IPHostDigit2, IPHostDigit3, IPHostDigit4));
+    // The stored interface by name; when it is not there, this run uses the
+    // system's default and the choice is kept for the next run.
+    if (!NetworkInterface.isEmpty()) {
+        const std::optional<uint32_t> Address = AddressOfInterface(NetworkInterface);
+        InterfaceAddress = Address.value_or(0);
+        if (!Address)
+            QMessageBox::warning(
+                this, QStringLiteral("Lumora"),
+                QStringLiteral("The network interface \"%1\" chosen for the output is not there "
+                               "or has no IPv4 address.\n\nThe output goes through the system's "
+                               "default interface for now; the choice is kept for the next run. "
+                               "\"Network\" on the toolbar chooses another.")
+                    .arg(NetworkInterface));
+    }
+    UDPClient->SetInterface(InterfaceAddress);
     UDPClient->SetPort(uint16_t(IPPort));
     UDPClient->SetHost(IPHost.toStdString());
     // A failed open is not told here: the window's show tries again through

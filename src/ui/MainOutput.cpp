@@ -114,7 +114,7 @@ void TfmMain::ApplyOutput() {
     {
         auto Lock = UDPClient->Lock();
         // A closed endpoint (a failed open) is tried again.
-        Retarget = !UDPClient->Active() ||
+        Retarget = !UDPClient->Active() || UDPClient->Interface() != InterfaceAddress ||
                    RetargetNeeded(UDPClient->Host(), UDPClient->Port(), Host, IPPort);
     }
     bool Opened = true;
@@ -125,6 +125,7 @@ void TfmMain::ApplyOutput() {
         UDPClient->SetActive(false);
         UDPClient->SetPort(uint16_t(IPPort));
         UDPClient->SetHost(Host);
+        UDPClient->SetInterface(InterfaceAddress);
         Opened = UDPClient->SetActive(true);
         if (!Opened)
             OpenError = QString::fromStdString(UDPClient->LastError());
