@@ -205,7 +205,11 @@ void TfmMain::FormShow() {
 
 void TfmMain::FormClose() {
     ChaseTimer->stop();
-    // Stops the thread and waits for its end: no frame goes out after this.
+    // Receivers release the universes at once instead of holding the last
+    // levels: the thread ends every stream, taking no longer than the close
+    // can wait, then stops. No frame goes out after this.
+    if (SendFrameThread)
+        SendFrameThread->EndStreamsAndStop(std::chrono::milliseconds(100));
     delete SendFrameThread;
     SendFrameThread = nullptr;
     UDPClient->SetActive(false);

@@ -2,6 +2,7 @@
 // multicast, the host and port with "Set", and frame repeat.
 #include "app/MainForm.h"
 #include "output/OutputRules.h"
+#include "output/SendFrame.h"
 #include "output/UDPClient.h"
 #include "platform/Actions.h"
 #include "platform/Choices.h"
@@ -143,6 +144,9 @@ void TfmMain::ApplyOutput() {
     edFaderStart->SetValue(FaderStart);
     fmUniverseData->UpdateGrid();
     ShowUnicastNeeded(laSeqNo, !UseMulticast.load() && IsMulticastHost(Host));
+    // Universes that left the range and streams of an old destination end now.
+    if (SendFrameThread)
+        SendFrameThread->TargetChanged();
 
     // Told once the state is whole: the box runs its own event loop.
     if (!Opened)

@@ -40,6 +40,10 @@ uint8_t TReceivedPacket::Priority() const {
     return ByteAt(Bytes, SACNOffset::Priority);
 }
 
+bool TReceivedPacket::Terminated() const {
+    return (ByteAt(Bytes, SACNOffset::Options) & SACNOptionStreamTerminated) != 0;
+}
+
 TSacnReceiver::TSacnReceiver(uint16_t Port) {
     fSocket = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (fSocket < 0)
@@ -101,6 +105,9 @@ std::optional<TReceivedPacket> TSacnReceiver::Next(int TimeoutMs) {
         iovec Io{Packet.Bytes.data(), Packet.Bytes.size()};
         alignas(cmsghdr) char Control[256];
         msghdr Message{};
+        sockaddr_in From{};
+        Message.msg_name = &From;
+        Message.msg_namelen = sizeof(From);
         Message.msg_iov = &Io;
         Message.msg_iovlen = 1;
         Message.msg_control = Control;
@@ -113,6 +120,9 @@ std::optional<TReceivedPacket> TSacnReceiver::Next(int TimeoutMs) {
         }
         Packet.Arrival = std::chrono::steady_clock::now();
         Packet.Bytes.resize(std::size_t(Size));
+        char FromText[INET_ADDRSTRLEN] = {};
+        ::inet_ntop(AF_INET, &From.sin_addr, FromText, sizeof(FromText));
+        Packet.Source = FromText;
         for (cmsghdr* C = CMSG_FIRSTHDR(&Message); C; C = CMSG_NXTHDR(&Message, C)) {
             if (C->cmsg_level == IPPROTO_IP && C->cmsg_type == IP_PKTINFO) {
                 in_pktinfo Info;
@@ -120,6 +130,7 @@ std::optional<TReceivedPacket> TSacnReceiver::Next(int TimeoutMs) {
                 char Text[INET_ADDRSTRLEN] = {};
                 ::inet_ntop(AF_INET, &Info.ipi_addr, Text, sizeof(Text));
                 Packet.Destination = Text;
+                Packet.Interface = Info.ipi_ifindex;
             }
         }
         return Packet;
