@@ -75,13 +75,14 @@ TSacnReceiver::~TSacnReceiver() {
         ::close(fSocket);
 }
 
-bool TSacnReceiver::JoinGroup(const std::string& Group) {
+bool TSacnReceiver::JoinGroup(const std::string& Group, const std::string& Interface) {
     if (fSocket < 0)
         return false;
     ip_mreq Request{};
     if (::inet_pton(AF_INET, Group.c_str(), &Request.imr_multiaddr) != 1)
         return false;
-    Request.imr_interface.s_addr = htonl(INADDR_LOOPBACK);
+    if (::inet_pton(AF_INET, Interface.c_str(), &Request.imr_interface) != 1)
+        return false;
     return ::setsockopt(fSocket, IPPROTO_IP, IP_ADD_MEMBERSHIP, &Request, sizeof(Request)) == 0;
 }
 

@@ -35,8 +35,9 @@ public:
     TSacnReceiver& operator=(const TSacnReceiver&) = delete;
 
     uint16_t Port() const { return fPort; }
-    // Joins a multicast group on the loopback interface.
-    bool JoinGroup(const std::string& Group);
+    // Joins a multicast group on the interface with the address Interface
+    // (the loopback interface unless told).
+    bool JoinGroup(const std::string& Group, const std::string& Interface = "127.0.0.1");
 
     // The next datagram, or nothing after TimeoutMs.
     std::optional<TReceivedPacket> Next(int TimeoutMs);
