@@ -29,8 +29,20 @@ constexpr uint16_t DMXPropertyCount = uint16_t(sizeof(TDMXArray));
 static_assert(DMXPropertyCount == 0x0201);
 
 constexpr std::size_t MaxNameBytes = sizeof(TSACNPacket{}.UTFSourceName) - 1;
+static_assert(MaxNameBytes == MaxSourceNameBytes);
 
 } // namespace
+
+std::string CutSourceName(const std::string& Value) {
+    if (Value.size() <= MaxSourceNameBytes)
+        return Value;
+    // Back from the cut over continuation bytes (10xxxxxx) to the first byte
+    // of the character the cut would split, so receivers never show half of it.
+    std::size_t Length = MaxSourceNameBytes;
+    while (Length > 0 && (uint8_t(Value[Length]) & 0xC0) == 0x80)
+        --Length;
+    return Value.substr(0, Length);
+}
 
 TSACNSender::TSACNSender() = default;
 TSACNSender::~TSACNSender() = default;
@@ -52,7 +64,7 @@ std::string TSACNSender::Name() const {
 
 void TSACNSender::SetName(const std::string& Value) {
     std::lock_guard<std::mutex> Guard(fLock);
-    fName = Value.substr(0, MaxNameBytes);
+    fName = CutSourceName(Value);
 }
 
 uint8_t TSACNSender::StartCode() const {
@@ -74,18 +86,18 @@ void TSACNSender::SetPriority(uint8_t Value) {
     fPriority.store(Value);
 }
 
-std::vector<uint8_t> TSACNSender::Data() {
-    const TSACNPacket Packet = MakeSACNPacket();
+std::vector<uint8_t> TSACNSender::Data(uint8_t Options) {
+    const TSACNPacket Packet = MakeSACNPacket(Options);
     const auto* Bytes = reinterpret_cast<const uint8_t*>(&Packet);
     return std::vector<uint8_t>(Bytes, Bytes + sizeof(Packet));
 }
 
-TSACNPacket TSACNSender::MakeSACNPacket() {
+TSACNPacket TSACNSender::MakeSACNPacket(uint8_t Options) {
     std::lock_guard<std::mutex> Guard(fLock);
-    return MakeSACNPacketLocked();
+    return MakeSACNPacketLocked(Options);
 }
 
-TSACNPacket TSACNSender::MakeSACNPacketLocked() {
+TSACNPacket TSACNSender::MakeSACNPacketLocked(uint8_t Options) {
     TSACNPacket P{};
     // Root layer
     P.PreambleSize.Set(0x0010);
@@ -127,7 +139,7 @@ TSACNPacket TSACNSender::MakeSACNPacketLocked() {
     fLevels[0] = fStartCode.load();
     P.AddressIncrement.Set(0x0001);
     P.DMXLength.Set(DMXPropertyCount);
-    P.Options = 0;
+    P.Options = Options;
     P.DMX = fLevels;
     return P;
 }

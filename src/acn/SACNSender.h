@@ -77,6 +77,17 @@ struct TSACNPacket {
 
 constexpr std::size_t SACNPacketSize = 638;
 
+// Options of the framing layer: bit 6 tells receivers that the stream ends
+// with this packet, so they release its universe at once.
+constexpr uint8_t SACNOptionStreamTerminated = 0x40;
+
+// The source name the packets carry until the operator names the source.
+constexpr const char* DefaultSourceName = "Quillomar ACN Test Sender";
+// The longest name the 64-byte field holds with its terminating zero.
+constexpr std::size_t MaxSourceNameBytes = 63;
+// Value (UTF-8) cut to MaxSourceNameBytes bytes, never inside a character.
+std::string CutSourceName(const std::string& Value);
+
 // Byte offsets of the fields in the datagram. The record must match them
 // exactly: receivers parse by offset, so any padding would corrupt every packet.
 namespace SACNOffset {
@@ -141,9 +152,9 @@ public:
     // themselves: a build reads the CID under it.
     TACNCID CID() const;
     void SetCID(const TACNCID& Value);
-    // The name goes into the 64-byte source name field with a terminating
-    // zero: a longer name is cut to 63 bytes when set. Both take LockLevels()
-    // themselves.
+    // The name (UTF-8) goes into the 64-byte source name field with a
+    // terminating zero: a longer name is cut by CutSourceName when set. Both
+    // take LockLevels() themselves.
     std::string Name() const;
     void SetName(const std::string& Value);
     // Start code, universe and priority are single atomic values: they may be
@@ -156,9 +167,10 @@ public:
     uint8_t Priority() const;
     void SetPriority(uint8_t Value);
 
-    // Builds a packet and returns a fresh 638-byte copy of its bytes.
-    std::vector<uint8_t> Data();
-    TSACNPacket MakeSACNPacket();
+    // Builds a packet and returns a fresh 638-byte copy of its bytes. Options
+    // is the framing layer's options byte (SACNOptionStreamTerminated).
+    std::vector<uint8_t> Data(uint8_t Options = 0);
+    TSACNPacket MakeSACNPacket(uint8_t Options = 0);
 
     // Bulk setters of slots 1..512; fLevels[0] is left alone. They take
     // LockLevels() themselves, so do not call them with it held.
@@ -179,7 +191,7 @@ public:
     std::atomic<uint8_t> SequenceNumber{0};
 
 private:
-    TSACNPacket MakeSACNPacketLocked();
+    TSACNPacket MakeSACNPacketLocked(uint8_t Options);
 
     mutable std::mutex fLock;
     // Guarded by fLock.
@@ -187,5 +199,5 @@ private:
     std::atomic<uint8_t> fPriority{100};
     std::atomic<uint8_t> fStartCode{0};
     std::atomic<uint16_t> fUniverse{1};
-    std::string fName = "Quillomar ACN Test Sender";
+    std::string fName = DefaultSourceName;
 };

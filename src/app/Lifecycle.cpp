@@ -9,6 +9,7 @@
 #include "platform/LogFile.h"
 #include "platform/ThreadTimer.h"
 #include "platform/VersionInfo.h"
+#include "ui/NetworkDialog.h"
 #include "ui/Placement.h"
 #include "ui/UniverseData.h"
 
@@ -140,6 +141,21 @@ void TfmMain::FormCreate() {
 
     IPHost =
         QString::fromStdString(DottedHost(IPHostDigit1, IPHostDigit2, IPHostDigit3, IPHostDigit4));
+    // The stored interface by name; when it is not there, this run uses the
+    // system's default and the choice is kept for the next run.
+    if (!NetworkInterface.isEmpty()) {
+        const std::optional<uint32_t> Address = AddressOfInterface(NetworkInterface);
+        InterfaceAddress = Address.value_or(0);
+        if (!Address)
+            QMessageBox::warning(
+                this, QStringLiteral("Lumora"),
+                QStringLiteral("The network interface \"%1\" chosen for the output is not there "
+                               "or has no IPv4 address.\n\nThe output goes through the system's "
+                               "default interface for now; the choice is kept for the next run. "
+                               "\"Network\" on the toolbar chooses another.")
+                    .arg(NetworkInterface));
+    }
+    UDPClient->SetInterface(InterfaceAddress);
     UDPClient->SetPort(uint16_t(IPPort));
     UDPClient->SetHost(IPHost.toStdString());
     // A failed open is not told here: the window's show tries again through
@@ -185,7 +201,11 @@ void TfmMain::FormShow() {
 
 void TfmMain::FormClose() {
     ChaseTimer->stop();
-    // Stops the thread and waits for its end: no frame goes out after this.
+    // Receivers release the universes at once instead of holding the last
+    // levels: the thread ends every stream, taking no longer than the close
+    // can wait, then stops. No frame goes out after this.
+    if (SendFrameThread)
+        SendFrameThread->EndStreamsAndStop(std::chrono::milliseconds(100));
     delete SendFrameThread;
     SendFrameThread = nullptr;
     UDPClient->SetActive(false);

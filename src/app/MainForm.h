@@ -87,6 +87,11 @@ public:
     int32_t IPHostDigit4 = 0;
     QString IPHost;
     int32_t IPPort = 0;
+    // The network interface chosen by name ("" is the system default), as
+    // stored; InterfaceAddress is the IPv4 address (host order) output leaves
+    // from, 0 for the system default or while the chosen one is missing.
+    QString NetworkInterface;
+    uint32_t InterfaceAddress = 0;
     std::unique_ptr<TSACNSender> SACNSender;
 
     // ---- output (src/ui/MainOutput.cpp) ----------------------------------------
@@ -178,6 +183,8 @@ public:
     // ---- channel data and about windows (src/ui) -------------------------------
     void actUniverseDataExecute(QObject* Sender);
     void actAboutExecute(QObject* Sender);
+    // The "Network" dialog (src/ui/NetworkDialog.cpp).
+    void actNetworkExecute(QObject* Sender);
 
     // ---- life cycle (src/app/Lifecycle.cpp) -------------------------------------
     void FormCreate();
@@ -197,6 +204,7 @@ public:
     TToolButton* AdvToolBarButton3 = nullptr;
     // Beside the toolbar buttons: frames going out, and send failures.
     TSendIndicator* laSending = nullptr;
+    TToolButton* btNetwork = nullptr;
     QTabWidget* PageControl = nullptr;
     QWidget* tsRGB = nullptr;
     QWidget* tsChaser = nullptr;
@@ -210,6 +218,7 @@ public:
     TAction* actUniverseData = nullptr;
     TAction* actAbout = nullptr;
     TAction* actActive = nullptr;
+    TAction* actNetwork = nullptr;
 
     // "RGB / Single"
     QGroupBox* AdvGroupBox1 = nullptr;

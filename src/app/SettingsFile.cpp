@@ -285,6 +285,9 @@ void TfmMain::LoadDefaults() {
         SACNSender->SetStartCode(0);
         SACNSender->SetPriority(100);
     }
+    SACNSender->SetName(DefaultSourceName);
+    NetworkInterface.clear();
+    InterfaceAddress = 0;
     DisplayFormat = dfDecimal;
     FaderStart = 1;
     UseMulticast = true;
@@ -432,6 +435,14 @@ void TfmMain::ReadSettingsDocument(const QDomDocument& Document) {
         }
         DisplayFormat =
             TDisplayFormat(In(ReadChildInteger(General, QStringLiteral("DisplayFormat"), 0), 0, 2));
+        // Files of earlier versions have neither: the default name and the
+        // system's default interface. An empty name is the default as well.
+        if (const QDomElement Name = General.firstChildElement(QStringLiteral("SourceName"));
+            !Name.isNull() && !Name.text().isEmpty())
+            SACNSender->SetName(Name.text().toStdString());
+        if (const QDomElement Interface = General.firstChildElement(QStringLiteral("Interface"));
+            !Interface.isNull())
+            NetworkInterface = Interface.text().trimmed();
     }
 
     // The source's identity. Without one (a file of an earlier version) the
@@ -489,6 +500,12 @@ QByteArray TfmMain::SettingsBytes() const {
     AddChildInteger(General, QStringLiteral("StartCode"), SACNSender->StartCode());
     AddChildInteger(General, QStringLiteral("Priority"), SACNSender->Priority());
     AddChildInteger(General, QStringLiteral("DisplayFormat"), int32_t(DisplayFormat));
+    QDomElement Name = AddGroup(General, QStringLiteral("SourceName"));
+    Name.appendChild(Document.createTextNode(QString::fromStdString(SACNSender->Name())));
+    // Empty for the system default.
+    QDomElement Interface = AddGroup(General, QStringLiteral("Interface"));
+    if (!NetworkInterface.isEmpty())
+        Interface.appendChild(Document.createTextNode(NetworkInterface));
     QDomElement CID = AddGroup(Root, QStringLiteral("CID"));
     CID.appendChild(Document.createTextNode(CIDText(SACNSender->CID())));
     return SettingsDocumentBytes(Document);

@@ -18,18 +18,26 @@ TFrameRequest& TFrameRequest::operator=(bool Value) {
     return *this;
 }
 
+void TFrameRequest::Wake() {
+    fWoken.store(true);
+    if (fSleeping.load()) {
+        std::lock_guard<std::mutex> Guard(fMutex);
+        fWake.notify_all();
+    }
+}
+
 bool TFrameRequest::WaitForRequest(std::stop_token Stop,
                                    std::optional<std::chrono::steady_clock::time_point> Deadline) {
-    const auto Requested = [this] { return fFlag.load(); };
-    if (Requested())
-        return true;
-    std::unique_lock<std::mutex> Lock(fMutex);
-    fSleeping.store(true);
-    bool Result;
-    if (Deadline)
-        Result = fWake.wait_until(Lock, Stop, *Deadline, Requested);
-    else
-        Result = fWake.wait(Lock, Stop, Requested);
-    fSleeping.store(false);
-    return Result;
+    const auto Ready = [this] { return fFlag.load() || fWoken.load(); };
+    if (!Ready()) {
+        std::unique_lock<std::mutex> Lock(fMutex);
+        fSleeping.store(true);
+        if (Deadline)
+            fWake.wait_until(Lock, Stop, *Deadline, Ready);
+        else
+            fWake.wait(Lock, Stop, Ready);
+        fSleeping.store(false);
+    }
+    fWoken.store(false);
+    return fFlag.load();
 }

@@ -22,13 +22,18 @@ public:
     TFrameRequest& operator=(bool Value);
     bool exchange(bool Value) { return fFlag.exchange(Value); }
     bool load() const { return fFlag.load(); }
-    // Blocks the transmission thread until a frame is requested, its stop is,
-    // or Deadline (when given) has passed. Returns whether a frame is requested.
+    // Wakes the transmission thread without requesting a frame.
+    void Wake();
+    // Blocks the transmission thread until a frame is requested, it is woken,
+    // its stop is requested, or Deadline (when given) has passed. Returns
+    // whether a frame is requested.
     bool WaitForRequest(std::stop_token Stop,
                         std::optional<std::chrono::steady_clock::time_point> Deadline = {});
 
 private:
     std::atomic<bool> fFlag{false};
+    // Set by Wake, cleared by the wait it ends.
+    std::atomic<bool> fWoken{false};
     // Raised while the transmission thread waits, so only then does a request
     // take the mutex to wake it.
     std::atomic<bool> fSleeping{false};

@@ -37,6 +37,91 @@ void TSendFrame::StopAndWait() {
         fThread.join();
 }
 
+void TSendFrame::TargetChanged() {
+    FrameRequested.Wake();
+}
+
+void TSendFrame::EndStreamsAndStop(std::chrono::milliseconds Limit) {
+    fEndBy.store((std::chrono::steady_clock::now() + Limit).time_since_epoch().count());
+    fEndAtStop.store(true);
+    StopAndWait();
+}
+
+bool TSendFrame::TTarget::SameDestination(const TTarget& Other) const {
+    return Multicast == Other.Multicast && Port == Other.Port && Interface == Other.Interface &&
+           (Multicast || Host == Other.Host);
+}
+
+TSendFrame::TTarget TSendFrame::CurrentTarget() const {
+    TTarget Target;
+    {
+        const auto Guard = fClient.Lock();
+        Target.Multicast = UseMulticast.load();
+        Target.Host = fClient.Host();
+        Target.Port = fClient.Port();
+        Target.Interface = fClient.Interface();
+        // Nothing goes by unicast to a group, so no stream is there.
+        if (!Target.Multicast && fClient.HostIsMulticast())
+            return Target;
+    }
+    Target.First = std::max<int64_t>(StartUniverse.load(), FirstDataUniverse);
+    Target.Last = std::min<int64_t>(EndUniverse.load(), LastDataUniverse);
+    return Target;
+}
+
+void TSendFrame::Retire(const TTarget& Now, bool Started,
+                        std::optional<std::chrono::steady_clock::time_point> Deadline) {
+    const bool NowSends = Now.Last >= Now.First;
+    if (fLive) {
+        const bool Same = fLive->SameDestination(Now);
+        std::vector<uint16_t> Ended;
+        for (int64_t U = fLive->First; U <= fLive->Last; ++U)
+            if (!Same || !Now.Contains(U))
+                Ended.push_back(uint16_t(U));
+        if (!Ended.empty())
+            SendTerminations(*fLive, Ended, Deadline);
+        // What stays live is what Now continues: one run of universes.
+        if (Same && NowSends) {
+            fLive->First = std::max(fLive->First, Now.First);
+            fLive->Last = std::min(fLive->Last, Now.Last);
+        }
+        if (!Same || !NowSends || fLive->Last < fLive->First)
+            fLive.reset();
+    }
+    if (Started && NowSends)
+        fLive = Now;
+}
+
+void TSendFrame::SendTerminations(const TTarget& Destination,
+                                  const std::vector<uint16_t>& Universes,
+                                  std::optional<std::chrono::steady_clock::time_point> Deadline) {
+    // A socket of their own, aimed as the ended streams were: the endpoint may
+    // already point elsewhere.
+    TUDPClient Client;
+    Client.SetPort(Destination.Port);
+    Client.SetHost(Destination.Host);
+    Client.SetInterface(Destination.Interface);
+    if (!Client.SetActive(true))
+        return;
+    for (int Round = 0; Round < TerminationPackets; ++Round) {
+        const uint8_t Sequence = fSender.SequenceNumber.load();
+        bool AnySent = false;
+        for (uint16_t U : Universes) {
+            if (Deadline && std::chrono::steady_clock::now() >= *Deadline)
+                return;
+            fSender.SetUniverse(U);
+            const std::vector<uint8_t> Packet = fSender.Data(SACNOptionStreamTerminated);
+            if (Destination.Multicast)
+                Client.SetHost(MulticastHost(int32_t(U)));
+            AnySent = Client.SendBuffer(Packet.data(), Packet.size()) || AnySent;
+        }
+        // Each round is one more packet of every ended stream, and other
+        // streams go on from the number after the last round.
+        if (AnySent)
+            fSender.SequenceNumber.store(uint8_t(Sequence + 1));
+    }
+}
+
 void TSendFrame::Execute(std::stop_token Stop) {
     using TClock = std::chrono::steady_clock;
     // While frame repeat runs but sends less often than the keep-alive, the
@@ -52,6 +137,12 @@ void TSendFrame::Execute(std::stop_token Stop) {
         const bool Requested = FrameRequested.WaitForRequest(Stop, NextOwnFrame);
         if (Stop.stop_requested())
             break;
+        // Streams that left the range or the destination end before anything
+        // else goes out.
+        Retire(CurrentTarget(), false);
+        // Woken only to end streams: the next frame keeps its time.
+        if (!Requested && (!NextOwnFrame || TClock::now() < *NextOwnFrame))
+            continue;
         if (Requested) {
             // Requests made until then merge into this frame: at most one frame
             // a millisecond however fast they come.
@@ -66,7 +157,9 @@ void TSendFrame::Execute(std::stop_token Stop) {
         // Cleared before anything of the frame is read: a request made from
         // here on, even during this frame, leads to one more frame.
         const bool Answered = FrameRequested.exchange(false);
-        SendOneFrame();
+        // A change made since Retire above shows here: the streams the frame
+        // did not continue end right after it.
+        Retire(SendOneFrame(), true);
         LastFrameEnd = TClock::now();
         // Frame repeat sends the repeats itself; once it stops, its last frame
         // repeated the levels already, and only the keep-alive is owed.
@@ -79,13 +172,16 @@ void TSendFrame::Execute(std::stop_token Stop) {
         NextOwnFrame = LastFrameEnd + (RepeatsOwed > 0 ? std::chrono::milliseconds(RepeatGap)
                                                        : std::chrono::milliseconds(KeepAliveGap));
     }
+    if (fEndAtStop.load())
+        Retire(TTarget{}, false, TClock::time_point(TClock::duration(fEndBy.load())));
 }
 
-void TSendFrame::SendOneFrame() {
+TSendFrame::TTarget TSendFrame::SendOneFrame() {
     const int64_t First = std::max<int64_t>(StartUniverse.load(), FirstDataUniverse);
     const int64_t Last = std::min<int64_t>(EndUniverse.load(), LastDataUniverse);
     std::string FirstError;
     bool AnySent = false;
+    TTarget Target;
     for (int64_t U = First; U <= Last; ++U) {
         fSender.SetUniverse(uint16_t(U));
         // Built before the endpoint is locked, so the thread never holds both
@@ -97,12 +193,17 @@ void TSendFrame::SendOneFrame() {
             // Setting the group host and sending form one step that a re-target
             // from the window thread must not split.
             const auto Guard = fClient.Lock();
-            if (UseMulticast.load())
+            Target.Multicast = UseMulticast.load();
+            Target.Port = fClient.Port();
+            Target.Interface = fClient.Interface();
+            if (Target.Multicast)
                 fClient.SetHost(MulticastHost(int32_t(U)));
             // Unicast to a group would reach every receiver of that universe
             // with another universe's packet.
             else if (fClient.HostIsMulticast())
                 Error = UnicastAddressNeeded;
+            if (!Target.Multicast)
+                Target.Host = fClient.Host();
             if (Error.empty())
                 Sent = fClient.SendBuffer(Packet.data(), Packet.size(), &Error);
         }
@@ -118,6 +219,10 @@ void TSendFrame::SendOneFrame() {
     // failure is, and its number is left for the next frame.
     if (fOnFrameSent && (AnySent || !FirstError.empty()))
         fOnFrameSent(Sequence, FirstError);
-    if (AnySent)
+    if (AnySent) {
         fSender.SequenceNumber.store(uint8_t(Sequence + 1));
+        Target.First = First;
+        Target.Last = Last;
+    }
+    return Target;
 }

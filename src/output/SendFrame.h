@@ -20,12 +20,24 @@
 // and reported in the notice; the thread goes on until it is told to stop. In
 // unicast, a multicast host is refused: nothing is sent, and the notice says
 // that a unicast address is needed.
+//
+// Streams end cleanly: a stream is one universe at one destination (group or
+// host, port, interface). When a universe leaves the range, or the
+// destination changes, the thread sends that stream three packets with the
+// Stream_Terminated option, carrying the levels as they stand and the next
+// three sequence numbers, and from then on nothing more of it until it is in
+// a frame again. Being the only sender, it keeps this against keep-alive and
+// repeat frames alike. It looks for streams that ended whenever it wakes:
+// TargetChanged wakes it at once. EndStreamsAndStop ends all of them.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 class TSACNSender;
 class TUDPClient;
@@ -61,15 +73,50 @@ public:
     void RequestStop();
     // Requests the stop and waits until the thread has ended.
     void StopAndWait();
+    // The range or the destination has changed (called after the change): the
+    // thread ends the streams that left it at once, without sending a frame.
+    void TargetChanged();
+    // Stops the thread after it has ended every stream it started, and waits
+    // for its end. The terminations stop at Limit from now, so the wait is
+    // Limit and the rest of a frame in progress at most.
+    void EndStreamsAndStop(std::chrono::milliseconds Limit);
+    // How many termination packets are sent per ended stream.
+    static constexpr int TerminationPackets = 3;
 
 private:
+    // Where the streams of a frame go: every universe of First..Last (none
+    // when Last < First) at one destination. Host counts in unicast only.
+    struct TTarget {
+        bool Multicast = false;
+        std::string Host;
+        uint16_t Port = 0;
+        uint32_t Interface = 0;
+        int64_t First = 1;
+        int64_t Last = 0;
+        bool SameDestination(const TTarget& Other) const;
+        bool Contains(int64_t Universe) const { return Universe >= First && Universe <= Last; }
+    };
     void Execute(std::stop_token Stop);
-    void SendOneFrame();
+    // The target as the shared state and the endpoint stand now.
+    TTarget CurrentTarget() const;
+    // Sends one frame; returns its target, with no universes when nothing went out.
+    TTarget SendOneFrame();
+    // Ends the live streams that Now does not continue; the streams of Now
+    // become live when Started, else only those of the live ones it continues stay.
+    void Retire(const TTarget& Now, bool Started,
+                std::optional<std::chrono::steady_clock::time_point> Deadline = {});
+    void SendTerminations(const TTarget& Destination, const std::vector<uint16_t>& Universes,
+                          std::optional<std::chrono::steady_clock::time_point> Deadline);
     bool RepeatRunning() const { return fRepeatRunning && fRepeatRunning(); }
 
     TSACNSender& fSender;
     TUDPClient& fClient;
     TFrameSent fOnFrameSent;
     TRepeatRunning fRepeatRunning;
+    // The streams started and not yet ended (transmission thread only).
+    std::optional<TTarget> fLive;
+    // Set by EndStreamsAndStop before it requests the stop.
+    std::atomic<bool> fEndAtStop{false};
+    std::atomic<std::chrono::steady_clock::rep> fEndBy{0};
     std::jthread fThread; // last: it starts once every field above is set
 };

@@ -92,6 +92,16 @@ void TUDPClient::SetPort(uint16_t Value) {
     fPort = Value;
 }
 
+uint32_t TUDPClient::Interface() const {
+    std::lock_guard<std::recursive_mutex> Guard(fLock);
+    return fInterface;
+}
+
+void TUDPClient::SetInterface(uint32_t Address) {
+    std::lock_guard<std::recursive_mutex> Guard(fLock);
+    fInterface = Address;
+}
+
 bool TUDPClient::Active() const {
     std::lock_guard<std::recursive_mutex> Guard(fLock);
     return fSocket != NoSocket;
@@ -122,8 +132,13 @@ bool TUDPClient::SetActive(bool Value) {
     }
     sockaddr_in Local{};
     Local.sin_family = AF_INET;
-    Local.sin_addr.s_addr = htonl(INADDR_ANY);
+    // Bound to the chosen interface's address, unicast leaves with it as its
+    // source; multicast is sent through that interface explicitly, as the
+    // default route would otherwise pick the interface.
+    Local.sin_addr.s_addr = htonl(fInterface != 0 ? fInterface : INADDR_ANY);
     Local.sin_port = 0;
+    in_addr MulticastInterface{};
+    MulticastInterface.s_addr = htonl(fInterface);
     // Multicast loopback on, so a receiver on this machine sees the frames.
 #ifdef _WIN32
     const DWORD Loop = 1;
@@ -132,7 +147,10 @@ bool TUDPClient::SetActive(bool Value) {
 #endif
     if (::bind(S, reinterpret_cast<const sockaddr*>(&Local), sizeof(Local)) != 0 ||
         ::setsockopt(S, IPPROTO_IP, IP_MULTICAST_LOOP, reinterpret_cast<const char*>(&Loop),
-                     sizeof(Loop)) != 0) {
+                     sizeof(Loop)) != 0 ||
+        (fInterface != 0 && ::setsockopt(S, IPPROTO_IP, IP_MULTICAST_IF,
+                                         reinterpret_cast<const char*>(&MulticastInterface),
+                                         sizeof(MulticastInterface)) != 0)) {
         fLastError = SystemText(LastSocketError());
         CloseNative(std::intptr_t(S));
         return false;

@@ -1,8 +1,9 @@
 #pragma once
 // The one UDP endpoint through which every datagram leaves. Host and Port read
-// back exactly what was last set; Active opens a socket bound to any local
-// address and an ephemeral port. Multicast loopback stays on so a receiver on
-// this machine sees multicast frames.
+// back exactly what was last set; Active opens a socket on an ephemeral port,
+// bound to the chosen interface's address (any address for the system
+// default), with multicast leaving through that interface. Multicast loopback
+// stays on so a receiver on this machine sees multicast frames.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +23,10 @@ public:
     bool HostIsMulticast() const;
     uint16_t Port() const;
     void SetPort(uint16_t Value);
+    // The IPv4 address (host order) of the interface datagrams leave through;
+    // 0 leaves the choice to the system. Takes effect when the socket opens.
+    uint32_t Interface() const;
+    void SetInterface(uint32_t Address);
 
     bool Active() const;
     // Opens or closes the socket. Returns false, with the system's error text
@@ -46,6 +51,7 @@ private:
     mutable std::recursive_mutex fLock;
     std::string fHost;
     uint16_t fPort = 0;
+    uint32_t fInterface = 0;
     std::intptr_t fSocket = -1;
     std::string fLastError;
 };

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -209,6 +210,14 @@ void TfmMain::CreateControls() {
         Button->setFocusPolicy(Qt::NoFocus);
         AdvToolBar1->addWidget(Button);
     }
+    // The interface and the source name, before "About".
+    actNetwork = new TAction(this, QStringLiteral("actNetwork"), QStringLiteral("Network"),
+                             style()->standardIcon(QStyle::SP_DriveNetIcon), false);
+    btNetwork = new TToolButton(AdvToolBar1, QStringLiteral("btNetwork"), actNetwork);
+    btNetwork->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    btNetwork->setFocusPolicy(Qt::NoFocus);
+    AdvToolBar1->insertWidget(AdvToolBar1->actions().constLast(), btNetwork);
+    actNetwork->SetHint(QStringLiteral("The network interface to send on, and the source name"));
     laSending = new TSendIndicator(AdvToolBar1, QStringLiteral("laSending"));
     laSending->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     laSending->setContentsMargins(8, 0, 6, 0);
@@ -457,6 +466,7 @@ void TfmMain::CreateControls() {
     connect(actChaseStepBack, &TAction::OnExecute, this, &TfmMain::actChaseStepBackExecute);
     connect(actUniverseData, &TAction::OnExecute, this, &TfmMain::actUniverseDataExecute);
     connect(actAbout, &TAction::OnExecute, this, &TfmMain::actAboutExecute);
+    connect(actNetwork, &TAction::OnExecute, this, &TfmMain::actNetworkExecute);
     connect(actActive, &TAction::OnExecute, this, &TfmMain::actActiveExecute);
     connect(ChaseTimer, &QTimer::timeout, this, [this] { actChaseStepFwdExecute(ChaseTimer); });
     connect(PageControl, &QTabWidget::currentChanged, this,

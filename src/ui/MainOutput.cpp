@@ -2,6 +2,7 @@
 // multicast, the host and port with "Set", and frame repeat.
 #include "app/MainForm.h"
 #include "output/OutputRules.h"
+#include "output/SendFrame.h"
 #include "output/UDPClient.h"
 #include "platform/Actions.h"
 #include "platform/Choices.h"
@@ -114,7 +115,7 @@ void TfmMain::ApplyOutput() {
     {
         auto Lock = UDPClient->Lock();
         // A closed endpoint (a failed open) is tried again.
-        Retarget = !UDPClient->Active() ||
+        Retarget = !UDPClient->Active() || UDPClient->Interface() != InterfaceAddress ||
                    RetargetNeeded(UDPClient->Host(), UDPClient->Port(), Host, IPPort);
     }
     bool Opened = true;
@@ -125,6 +126,7 @@ void TfmMain::ApplyOutput() {
         UDPClient->SetActive(false);
         UDPClient->SetPort(uint16_t(IPPort));
         UDPClient->SetHost(Host);
+        UDPClient->SetInterface(InterfaceAddress);
         Opened = UDPClient->SetActive(true);
         if (!Opened)
             OpenError = QString::fromStdString(UDPClient->LastError());
@@ -142,6 +144,9 @@ void TfmMain::ApplyOutput() {
     edFaderStart->SetValue(FaderStart);
     fmUniverseData->UpdateGrid();
     ShowUnicastNeeded(laSeqNo, !UseMulticast.load() && IsMulticastHost(Host));
+    // Universes that left the range and streams of an old destination end now.
+    if (SendFrameThread)
+        SendFrameThread->TargetChanged();
 
     // Told once the state is whole: the box runs its own event loop.
     if (!Opened)

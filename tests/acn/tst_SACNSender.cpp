@@ -40,6 +40,7 @@ private slots:
     void cidInUuidOrder();
     void sourceName_data();
     void sourceName();
+    void streamTerminatedOption();
     void slotSetters_data();
     void slotSetters();
 };
@@ -172,6 +173,20 @@ void TestSACNSender::sourceName_data() {
     QTest::newRow("64 bytes cut") << QByteArray(64, 'y') << QByteArray(63, 'y');
     QTest::newRow("100 bytes cut")
         << QByteArray(37, 'a') + QByteArray(63, 'b') << QByteArray(37, 'a') + QByteArray(26, 'b');
+    // A character that the 63-byte cut would split goes whole: receivers would
+    // show a broken character otherwise.
+    const QByteArray Euro = QStringLiteral("\u20AC").toUtf8();     // 3 bytes
+    const QByteArray Clef = QStringLiteral("\U0001D11E").toUtf8(); // 4 bytes
+    QTest::newRow("cut inside a 3-byte character")
+        << QByteArray(62, 'c') + Euro << QByteArray(62, 'c');
+    QTest::newRow("cut after the second byte of a 4-byte character")
+        << QByteArray(61, 'd') + Clef << QByteArray(61, 'd');
+    QTest::newRow("3-byte character ends on byte 63")
+        << QByteArray(60, 'e') + Euro + "f" << QByteArray(60, 'e') + Euro;
+    QTest::newRow("21 characters of 3 bytes fill 63") << Euro.repeated(25) << Euro.repeated(21);
+    QTest::newRow("2-byte characters from an odd start")
+        << "g" + QStringLiteral("\u00E9").toUtf8().repeated(40)
+        << "g" + QStringLiteral("\u00E9").toUtf8().repeated(31);
 }
 
 void TestSACNSender::sourceName() {
@@ -187,6 +202,21 @@ void TestSACNSender::sourceName() {
 
     const QByteArray Field = ToBytes(Sender.Data()).mid(qsizetype(SACNOffset::UTFSourceName), 64);
     CompareBytes(Field, expectedName + QByteArray(64 - expectedName.size(), 0));
+    QCOMPARE(QByteArray::fromStdString(CutSourceName(name.toStdString())), expectedName);
+    QCOMPARE(QString::fromUtf8(expectedName).toUtf8(), expectedName); // valid UTF-8
+}
+
+void TestSACNSender::streamTerminatedOption() {
+    TSACNSender Sender;
+    Sender.SetBlockOfSlots(77, 1, 512);
+    const QByteArray Plain = ToBytes(Sender.Data());
+    const QByteArray Ending = ToBytes(Sender.Data(SACNOptionStreamTerminated));
+    QCOMPARE(uint8_t(Plain[qsizetype(SACNOffset::Options)]), uint8_t(0));
+    QCOMPARE(uint8_t(Ending[qsizetype(SACNOffset::Options)]), uint8_t(0x40));
+    // Nothing else differs: the last packet carries the levels as they stand.
+    QByteArray Masked = Ending;
+    Masked[qsizetype(SACNOffset::Options)] = 0;
+    CompareBytes(Masked, Plain);
 }
 
 void TestSACNSender::slotSetters_data() {

@@ -48,6 +48,9 @@ private slots:
     void cidKeptAcrossRunsAndDefaults();
     void storedCID_data();
     void storedCID();
+    void sourceNameAndInterface_data();
+    void sourceNameAndInterface();
+    void defaultsResetNameAndInterfaceKeepCID();
     void limits_data();
     void limits();
     void unreadableFileSetAside_data();
@@ -519,6 +522,94 @@ void TSettingsFileTest::storedRangesOnTheWire() {
         Twelve.insert(u);
     QCOMPARE(Universes, Twelve);
     QVERIFY(Packets.size() == 12);
+}
+
+// ---- the source name and the network interface ----------------------------------
+
+void TSettingsFileTest::sourceNameAndInterface_data() {
+    QTest::addColumn<QString>("Name");
+    QTest::addColumn<QString>("Interface");
+    QTest::addColumn<QString>("ReadName");
+    QTest::addColumn<QString>("ReadInterface");
+    QTest::newRow("plain") << QStringLiteral("Rig A") << QStringLiteral("eth1")
+                           << QStringLiteral("Rig A") << QStringLiteral("eth1");
+    QTest::newRow("markup and non-ASCII")
+        << QStringLiteral("<Bühne> & \"Saal\" \u6F14") << QStringLiteral("enp0s31f6")
+        << QStringLiteral("<Bühne> & \"Saal\" \u6F14") << QStringLiteral("enp0s31f6");
+    QTest::newRow("system default")
+        << QStringLiteral("x") << QString() << QStringLiteral("x") << QString();
+    // 21 characters of 3 bytes fill the 63 bytes; the 22nd goes.
+    QTest::newRow("long name cut on a character")
+        << QString(22, QChar(0x20AC)) << QStringLiteral("wlan0") << QString(21, QChar(0x20AC))
+        << QStringLiteral("wlan0");
+}
+
+void TSettingsFileTest::sourceNameAndInterface() {
+    QFETCH(QString, Name);
+    QFETCH(QString, Interface);
+    QFETCH(QString, ReadName);
+    QFETCH(QString, ReadInterface);
+    TTempSettings Temp;
+    TfmMain Main;
+    Main.SACNSender->SetName(Name.toStdString());
+    Main.NetworkInterface = Interface;
+    QString Error;
+    QVERIFY2(Main.SaveSettings(&Error), qPrintable(Error));
+    const QByteArray Saved = Temp.ReadSettings();
+
+    Main.SACNSender->SetName("other");
+    Main.NetworkInterface = QStringLiteral("other0");
+    QVERIFY(Main.LoadSettings());
+    QCOMPARE(QString::fromStdString(Main.SACNSender->Name()), ReadName);
+    QCOMPARE(Main.NetworkInterface, ReadInterface);
+    // Written again, the file is the same.
+    QVERIFY2(Main.SaveSettings(&Error), qPrintable(Error));
+    QCOMPARE(Temp.ReadSettings(), Saved);
+
+    // A file of an earlier version, without either element: the default name
+    // and the system's default interface.
+    QByteArray Old = Saved;
+    const qsizetype From = Old.indexOf("    <SourceName>");
+    const qsizetype To = Old.indexOf("</General>");
+    QVERIFY(From > 0 && To > From);
+    Old.remove(From, To - From - 2);
+    QVERIFY(!Old.contains("Interface") && !Old.contains("SourceName"));
+    Temp.WriteSettings(Old);
+    Main.LoadDefaults();
+    QVERIFY(Main.LoadSettings());
+    QCOMPARE(QString::fromStdString(Main.SACNSender->Name()),
+             QStringLiteral("Quillomar ACN Test Sender"));
+    QCOMPARE(Main.NetworkInterface, QString());
+}
+
+void TSettingsFileTest::defaultsResetNameAndInterfaceKeepCID() {
+    TTempSettings Temp;
+    const QString Cid = QStringLiteral("0a1b2c3d-4e5f-4a6b-8c7d-8e9fa0b1c2d3");
+    // The loopback interface is there on every machine, so start-up tells nothing.
+    Temp.WriteSettings(QStringLiteral("<Settings><General><SourceName>Rig B</SourceName>"
+                                      "<Interface>lo</Interface></General><CID>%1</CID></Settings>")
+                           .arg(Cid)
+                           .toUtf8());
+    TfmMain Main;
+    Main.show();
+    QCOMPARE(QString::fromStdString(Main.SACNSender->Name()), QStringLiteral("Rig B"));
+    QCOMPARE(Main.NetworkInterface, QStringLiteral("lo"));
+    QCOMPARE(Main.InterfaceAddress, uint32_t(0x7F000001));
+    TMessageBoxAnswer Answering(QMessageBox::Yes);
+    Main.btLoadDefaults->click();
+    QCOMPARE(Answering.Texts.size(), 1);
+    QCOMPARE(QString::fromStdString(Main.SACNSender->Name()),
+             QStringLiteral("Quillomar ACN Test Sender"));
+    QCOMPARE(Main.NetworkInterface, QString());
+    QCOMPARE(Main.InterfaceAddress, uint32_t(0));
+    QCOMPARE(UDPClient->Interface(), uint32_t(0));
+    QCOMPARE(CIDText(Main.SACNSender->CID()), Cid);
+    Main.close();
+    const QByteArray Saved = Temp.ReadSettings();
+    QVERIFY2(Saved.contains("<Interface/>") &&
+                 Saved.contains("<SourceName>Quillomar ACN Test Sender</SourceName>") &&
+                 Saved.contains(Cid.toLatin1()),
+             Saved.constData());
 }
 
 // ---- the source's CID ----------------------------------------------------------------

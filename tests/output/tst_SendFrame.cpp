@@ -166,6 +166,8 @@ private slots:
     void sendFailureSurvived_data();
     void sendFailureSurvived();
     void restOfFrameAfterFailure();
+    void streamsEnd_data();
+    void streamsEnd();
 
 private:
     std::unique_ptr<TSacnReceiver> fReceiver;
@@ -296,19 +298,25 @@ void TestSendFrame::frameRange() {
 
     // The next frame shows whether the first one counted: a frame of which no
     // datagram went out is neither reported nor given a sequence number.
+    // The universes sent leave the range: each ends with three packets, which
+    // take the next three sequence numbers.
     SetRange(5, 5);
     FrameRequested = true;
-    const auto Packet = fReceiver->Next(WaitMs);
+    std::optional<TReceivedPacket> Packet;
+    int Terminations = 0;
+    while ((Packet = fReceiver->Next(WaitMs)) && Packet->Terminated())
+        ++Terminations;
+    QCOMPARE(Terminations, int(TSendFrame::TerminationPackets * universes.size()));
     QVERIFY(Packet.has_value());
     QCOMPARE(int(Packet->Universe()), 5);
-    QCOMPARE(int(Packet->Sequence()), Sent ? 1 : 0);
+    const int Next = Sent ? 1 + TSendFrame::TerminationPackets : 0;
+    QCOMPARE(int(Packet->Sequence()), Next);
     QVERIFY(Log.WaitFor(Sent ? 2 : 1, WaitMs));
     QVERIFY(!Log.WaitFor(Sent ? 3 : 2, 50));
     const auto Notices = Log.Notices();
-    for (std::size_t i = 0; i < Notices.size(); ++i) {
-        QCOMPARE(int(Notices[i].Sequence), int(i));
-        QCOMPARE(Notices[i].Error, std::string());
-    }
+    QCOMPARE(int(Notices.back().Sequence), Next);
+    for (const TNotice& Notice : Notices)
+        QCOMPARE(Notice.Error, std::string());
     // Nothing more was sent for the first frame.
     QVERIFY(fReceiver->Drain(20).empty());
 }
@@ -663,6 +671,123 @@ void TestSendFrame::restOfFrameAfterFailure() {
     }
     QVERIFY(Log.WaitFor(2, WaitMs));
     QCOMPARE(Log.Notices()[1].Error, std::string());
+}
+
+// How a stream ends. The change is made the way the window makes it: the
+// shared state and the endpoint first, then TargetChanged (or the stop).
+enum TEnding { ShrinkRange, MoveRange, NewPort, NewHost, Stop };
+
+void TestSendFrame::streamsEnd_data() {
+    QTest::addColumn<int>("ending");
+    QTest::addColumn<bool>("repeat"); // frame repeat on, else the keep-alive runs
+    QTest::addColumn<QList<int>>("ended");
+    QTest::addColumn<QList<int>>("going"); // the universes sent after the change
+    QTest::newRow("range shrinks, keep-alive")
+        << int(ShrinkRange) << false << QList<int>{3, 4} << QList<int>{1, 2};
+    QTest::newRow("range shrinks, frame repeat")
+        << int(ShrinkRange) << true << QList<int>{3, 4} << QList<int>{1, 2};
+    QTest::newRow("range moves") << int(MoveRange) << false << QList<int>{1, 2}
+                                 << QList<int>{3, 4, 5, 6};
+    QTest::newRow("port changes") << int(NewPort) << false << QList<int>{1, 2, 3, 4}
+                                  << QList<int>{1, 2, 3, 4};
+    QTest::newRow("host changes") << int(NewHost) << true << QList<int>{1, 2, 3, 4}
+                                  << QList<int>{1, 2, 3, 4};
+    QTest::newRow("stop") << int(Stop) << false << QList<int>{1, 2, 3, 4} << QList<int>{};
+}
+
+void TestSendFrame::streamsEnd() {
+    QFETCH(int, ending);
+    QFETCH(bool, repeat);
+    QFETCH(QList<int>, ended);
+    QFETCH(QList<int>, going);
+    TSACNSender Sender;
+    Sender.SetBlockOfSlots(0x5A, 1, 512);
+    Sender.SetBlockOfSlots(0xC3, 7, 9);
+    TUDPClient Client;
+    QVERIFY(Target(Client, "127.0.0.1", fReceiver->Port()));
+    TSacnReceiver Other;
+    SetRange(1, 4);
+    TSendFrame Thread(Sender, Client, {}, [repeat] { return repeat; });
+
+    // Two frames, so the sequence numbers have moved on; without frame
+    // repeat, the keep-alive's first repeats follow them.
+    std::vector<TReceivedPacket> Before;
+    for (int Frame = 0; Frame < 2; ++Frame) {
+        FrameRequested = true;
+        for (TReceivedPacket& P : fReceiver->Receive(4, WaitMs))
+            Before.push_back(std::move(P));
+    }
+    QCOMPARE(Before.size(), std::size_t(8));
+    for (TReceivedPacket& P : fReceiver->Drain(60))
+        Before.push_back(std::move(P));
+    const TSACNPacket Levels = Sender.MakeSACNPacket();
+
+    switch (TEnding(ending)) {
+    case ShrinkRange:
+        SetRange(1, 2);
+        break;
+    case MoveRange:
+        SetRange(3, 6);
+        break;
+    case NewPort:
+    case NewHost: {
+        const auto Guard = Client.Lock();
+        Client.SetActive(false);
+        if (ending == NewPort)
+            Client.SetPort(Other.Port());
+        else
+            Client.SetHost("127.0.0.2");
+        QVERIFY(Client.SetActive(true));
+        break;
+    }
+    case Stop:
+        break;
+    }
+    const auto Changed = std::chrono::steady_clock::now();
+    if (ending == Stop)
+        Thread.EndStreamsAndStop(std::chrono::milliseconds(100));
+    else
+        Thread.TargetChanged();
+
+    // The terminations come at once, before any frame: three rounds, each one
+    // packet per ended universe to where it went, with the last levels and
+    // the next sequence numbers.
+    const std::vector<TReceivedPacket> Ends =
+        fReceiver->Receive(std::size_t(3 * ended.size()), WaitMs);
+    QCOMPARE(Ends.size(), std::size_t(3 * ended.size()));
+    QVERIFY(Ends.back().Arrival - Changed < std::chrono::milliseconds(100));
+    const int First = Before.back().Sequence() + 1;
+    for (std::size_t i = 0; i < Ends.size(); ++i) {
+        const TReceivedPacket& P = Ends[i];
+        QVERIFY2(P.Terminated(), qPrintable(QStringLiteral("packet %1").arg(i)));
+        QCOMPARE(P.Destination, std::string("127.0.0.1"));
+        QCOMPARE(int(P.Universe()), ended[qsizetype(i % std::size_t(ended.size()))]);
+        QCOMPARE(int(P.Sequence()), First + int(i / std::size_t(ended.size())));
+        QVERIFY(std::equal(P.Bytes.begin() + SACNOffset::DMX, P.Bytes.end(), Levels.DMX.begin()));
+    }
+
+    // Frames go on where the range and the endpoint now point, keep-alive or
+    // repeat alike, and nothing more of an ended stream follows.
+    TSacnReceiver& Now = ending == NewPort ? Other : *fReceiver;
+    std::vector<TReceivedPacket> After;
+    for (int Frame = 0; Frame < (repeat ? 3 : 2) && ending != Stop; ++Frame) {
+        if (repeat)
+            FrameRequested = true;
+        for (TReceivedPacket& P : Now.Receive(std::size_t(going.size()), 1000))
+            After.push_back(std::move(P));
+    }
+    std::set<int> Sent;
+    for (const TReceivedPacket& P : After) {
+        QVERIFY(!P.Terminated());
+        if (ending == NewHost)
+            QCOMPARE(P.Destination, std::string("127.0.0.2"));
+        Sent.insert(P.Universe());
+    }
+    QCOMPARE(Sent, std::set<int>(going.begin(), going.end()));
+    if (!After.empty())
+        QCOMPARE(int(After.front().Sequence()), First + 3);
+    if (ending == NewPort || ending == Stop)
+        QVERIFY(fReceiver->Receive(1, 300).empty());
 }
 
 QTEST_APPLESS_MAIN(TestSendFrame)

@@ -40,6 +40,10 @@ uint8_t TReceivedPacket::Priority() const {
     return ByteAt(Bytes, SACNOffset::Priority);
 }
 
+bool TReceivedPacket::Terminated() const {
+    return (ByteAt(Bytes, SACNOffset::Options) & SACNOptionStreamTerminated) != 0;
+}
+
 TSacnReceiver::TSacnReceiver(uint16_t Port) {
     fSocket = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (fSocket < 0)
@@ -71,13 +75,14 @@ TSacnReceiver::~TSacnReceiver() {
         ::close(fSocket);
 }
 
-bool TSacnReceiver::JoinGroup(const std::string& Group) {
+bool TSacnReceiver::JoinGroup(const std::string& Group, const std::string& Interface) {
     if (fSocket < 0)
         return false;
     ip_mreq Request{};
     if (::inet_pton(AF_INET, Group.c_str(), &Request.imr_multiaddr) != 1)
         return false;
-    Request.imr_interface.s_addr = htonl(INADDR_LOOPBACK);
+    if (::inet_pton(AF_INET, Interface.c_str(), &Request.imr_interface) != 1)
+        return false;
     return ::setsockopt(fSocket, IPPROTO_IP, IP_ADD_MEMBERSHIP, &Request, sizeof(Request)) == 0;
 }
 
@@ -101,6 +106,9 @@ std::optional<TReceivedPacket> TSacnReceiver::Next(int TimeoutMs) {
         iovec Io{Packet.Bytes.data(), Packet.Bytes.size()};
         alignas(cmsghdr) char Control[256];
         msghdr Message{};
+        sockaddr_in From{};
+        Message.msg_name = &From;
+        Message.msg_namelen = sizeof(From);
         Message.msg_iov = &Io;
         Message.msg_iovlen = 1;
         Message.msg_control = Control;
@@ -113,6 +121,9 @@ std::optional<TReceivedPacket> TSacnReceiver::Next(int TimeoutMs) {
         }
         Packet.Arrival = std::chrono::steady_clock::now();
         Packet.Bytes.resize(std::size_t(Size));
+        char FromText[INET_ADDRSTRLEN] = {};
+        ::inet_ntop(AF_INET, &From.sin_addr, FromText, sizeof(FromText));
+        Packet.Source = FromText;
         for (cmsghdr* C = CMSG_FIRSTHDR(&Message); C; C = CMSG_NXTHDR(&Message, C)) {
             if (C->cmsg_level == IPPROTO_IP && C->cmsg_type == IP_PKTINFO) {
                 in_pktinfo Info;
@@ -120,6 +131,7 @@ std::optional<TReceivedPacket> TSacnReceiver::Next(int TimeoutMs) {
                 char Text[INET_ADDRSTRLEN] = {};
                 ::inet_ntop(AF_INET, &Info.ipi_addr, Text, sizeof(Text));
                 Packet.Destination = Text;
+                Packet.Interface = Info.ipi_ifindex;
             }
         }
         return Packet;

@@ -12,6 +12,8 @@
 struct TReceivedPacket {
     std::vector<uint8_t> Bytes;
     std::string Destination; // dotted destination address (the group for multicast)
+    std::string Source;      // dotted source address
+    int Interface = 0;       // index of the interface it arrived on
     std::chrono::steady_clock::time_point Arrival;
 
     // Fields of an E1.31 data packet (valid when Bytes.size() == 638).
@@ -20,6 +22,8 @@ struct TReceivedPacket {
     uint8_t StartCode() const;
     uint8_t Slot(int n) const; // n = 1..512
     uint8_t Priority() const;
+    // Whether the framing layer's options carry Stream_Terminated.
+    bool Terminated() const;
 };
 
 class TSacnReceiver {
@@ -31,8 +35,9 @@ public:
     TSacnReceiver& operator=(const TSacnReceiver&) = delete;
 
     uint16_t Port() const { return fPort; }
-    // Joins a multicast group on the loopback interface.
-    bool JoinGroup(const std::string& Group);
+    // Joins a multicast group on the interface with the address Interface
+    // (the loopback interface unless told).
+    bool JoinGroup(const std::string& Group, const std::string& Interface = "127.0.0.1");
 
     // The next datagram, or nothing after TimeoutMs.
     std::optional<TReceivedPacket> Next(int TimeoutMs);

@@ -749,6 +749,12 @@ void TMainOutputTest::SetSendsToNewPort() {
 
     fForm->UpdateFrame();
     QVERIFY(New.Next(2000).has_value());
+    // The stream at the old port ended: its last packets are the three
+    // terminations, and nothing follows them.
+    const std::vector<TReceivedPacket> Rest = Old.Drain(300);
+    QVERIFY(Rest.size() >= std::size_t(TSendFrame::TerminationPackets));
+    for (std::size_t i = Rest.size() - TSendFrame::TerminationPackets; i < Rest.size(); ++i)
+        QVERIFY(Rest[i].Terminated());
     QVERIFY(!Old.Next(100).has_value());
 }
 
