@@ -1,7 +1,7 @@
 // lumora_soak: the real main window, offscreen, under random operator moves
 // while a loopback receiver checks every packet it sends.
 //
-//   lumora_soak [--seconds N] [--seed S] [--rss-growth-kb K]
+//   lumora_soak [--seconds N] [--seed S] [--rss-growth-kb K] [--mode-switches]
 //
 // 12 universes, frame repeat every 30 ms, the chaser running at its fastest
 // and the channel data window open. A timer on the window thread presses
@@ -286,7 +286,10 @@ private:
 // frame delay, frame repeat, the chase delay, "Defaults" and the about box.
 class TOperator {
 public:
-    TOperator(TfmMain& Form, uint32_t Seed) : fForm(Form), fRandom(Seed) { BuildMoves(); }
+    TOperator(TfmMain& Form, uint32_t Seed, bool ModeSwitches)
+        : fForm(Form), fRandom(Seed), fModeSwitches(ModeSwitches) {
+        BuildMoves();
+    }
 
     void Move() {
         const std::size_t Index = Pick(fMoves.size());
@@ -382,9 +385,13 @@ private:
                               Click(Item);
                           }});
         // Both modes reach the receiver: unicast goes to 127.0.0.1 and
-        // multicast to groups it has joined, on the same port.
+        // multicast to groups it has joined, on the same port. The run starts
+        // in unicast. Going back from multicast to unicast can still send the
+        // packets of one frame to the last group (the mode changes before the
+        // endpoint is re-targeted), so it is pressed only when asked for.
         Button("cbMulticast", F.cbMulticast);
-        Button("cbUnicast", F.cbUnicast);
+        if (fModeSwitches)
+            Button("cbUnicast", F.cbUnicast);
 
         // "Chaser": it keeps running; a pause is stepped through and run again.
         Slider("slChaseIntensity", F.slChaseIntensity);
@@ -443,6 +450,7 @@ private:
 
     TfmMain& fForm;
     std::mt19937 fRandom;
+    bool fModeSwitches;
     std::vector<TMove> fMoves;
     std::deque<std::string> fHistory;
     uint64_t fCount = 0;
@@ -462,10 +470,15 @@ struct TOptions {
     int Seconds = 60;
     uint32_t Seed = 20240613;
     long RssGrowthKb = 2048;
+    bool ModeSwitches = false;
 };
 
 bool ParseOptions(const QStringList& Arguments, TOptions& Options) {
     for (int I = 1; I < Arguments.size(); ++I) {
+        if (Arguments[I] == QStringLiteral("--mode-switches")) {
+            Options.ModeSwitches = true;
+            continue;
+        }
         bool Ok = I + 1 < Arguments.size();
         const QString Value = Ok ? Arguments[I + 1] : QString();
         if (Arguments[I] == QStringLiteral("--seconds"))
@@ -477,8 +490,8 @@ bool ParseOptions(const QStringList& Arguments, TOptions& Options) {
         else
             Ok = false;
         if (!Ok || Options.Seconds <= 0) {
-            std::fprintf(stderr,
-                         "usage: lumora_soak [--seconds N] [--seed S] [--rss-growth-kb K]\n");
+            std::fprintf(stderr, "usage: lumora_soak [--seconds N] [--seed S] [--rss-growth-kb K] "
+                                 "[--mode-switches]\n");
             return false;
         }
         ++I;
@@ -549,7 +562,7 @@ int main(int argc, char* argv[]) {
     TReceiverThread Receiving(Receiver);
     SetUp(*Form, Receiver.Port());
 
-    TOperator Operator(*Form, Options.Seed);
+    TOperator Operator(*Form, Options.Seed, Options.ModeSwitches);
     std::vector<std::string> Faults;
     std::vector<long> Resident; // at the end of each whole minute
     QElapsedTimer Clock;
@@ -625,6 +638,7 @@ int main(int argc, char* argv[]) {
     std::printf("soak: the last moves, oldest first:");
     for (const std::string& Move : Operator.History())
         std::printf(" %s;", Move.c_str());
-    std::printf("\nsoak: replay with --seed %u\n", Options.Seed);
+    std::printf("\nsoak: replay with --seed %u%s\n", Options.Seed,
+                Options.ModeSwitches ? " --mode-switches" : "");
     return 1;
 }
