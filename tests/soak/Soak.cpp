@@ -9,7 +9,9 @@
 // each packet has the E1.31 data packet layout, that every frame carries
 // universes 1..12 in order under one sequence number and that sequence
 // numbers advance by one from frame to frame. The port, the host and the
-// universe range are never touched, so every frame must arrive. Resident
+// universe range are never touched, so every frame must arrive. The run
+// starts in unicast and may go over to multicast; --mode-switches also goes
+// back from multicast to unicast. Resident
 // memory is sampled every minute; growth after the first minute above the
 // limit is a fault. Exits 1 on any fault, 2 on bad arguments, 77 when the
 // network is not isolated. The same seed replays the same moves.
@@ -30,7 +32,6 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QSpinBox>
 #include <QTabBar>
@@ -39,14 +40,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstring>
 #include <deque>
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <random>
 #include <sstream>
 #include <string>
