@@ -1,0 +1,644 @@
+// lumora_soak: the real main window, offscreen, under random operator moves
+// while a loopback receiver checks every packet it sends.
+//
+//   lumora_soak [--seconds N] [--seed S] [--rss-growth-kb K] [--mode-switches]
+//
+// 12 universes, frame repeat every 30 ms, the chaser running at its fastest
+// and the channel data window open. A timer on the window thread presses
+// real controls through key and mouse events; a receiver thread checks that
+// each packet has the E1.31 data packet layout, that every frame carries
+// universes 1..12 in order under one sequence number and that sequence
+// numbers advance by one from frame to frame. The port, the host and the
+// universe range are never touched, so every frame must arrive. The run
+// starts in unicast and may go over to multicast; --mode-switches also goes
+// back from multicast to unicast. Resident
+// memory is sampled every minute; growth after the first minute above the
+// limit is a fault. Exits 1 on any fault, 2 on bad arguments, 77 when the
+// network is not isolated. The same seed replays the same moves.
+
+#include "Isolation.h"
+#include "SacnReceiver.h"
+#include "TempSettings.h"
+#include "acn/SACNSender.h"
+#include "app/MainForm.h"
+#include "output/OutputState.h"
+#include "platform/Actions.h"
+#include "platform/Choices.h"
+#include "platform/SpinEdit.h"
+#include "platform/VSlider.h"
+#include "ui/UniverseData.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int FirstUniverse = 1;
+constexpr int LastUniverse = 12;
+constexpr int FrameDelayMs = 30;
+constexpr int FastestChaseDelay = 2; // slider position: 20 ms
+constexpr int MoveIntervalMs = 10;
+// Frame repeat alone sends a frame every 30 ms; a longer silence is a
+// stalled sender, with room for a loaded machine.
+constexpr int LargestGapMs = 2000;
+constexpr std::size_t FaultsKept = 20;
+constexpr std::size_t MovesKept = 40;
+
+long ResidentKb() {
+    std::ifstream Statm("/proc/self/statm");
+    long Size = 0, Resident = 0;
+    Statm >> Size >> Resident;
+    return Resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// UDP datagrams the kernel dropped because a receiver's buffer was full, in
+// this network namespace: tells a slow receiver from a lost packet.
+long ReceiveBufferDrops() {
+    std::ifstream Snmp("/proc/net/snmp");
+    std::string Line, Header;
+    while (std::getline(Snmp, Line)) {
+        if (Line.rfind("Udp:", 0) != 0)
+            continue;
+        if (Header.empty()) {
+            Header = Line;
+            continue;
+        }
+        std::istringstream Names(Header), Values(Line);
+        std::string Name, Value;
+        while (Names >> Name && Values >> Value)
+            if (Name == "RcvbufErrors")
+                return std::stol(Value);
+    }
+    return -1;
+}
+
+// ---- the wire ------------------------------------------------------------------
+
+// Checks packets in arrival order. Loopback delivers datagrams in the order
+// they were sent, from one socket or from its replacement after a re-target.
+class TWireCheck {
+public:
+    TWireCheck() {
+        TSACNSender Reference;
+        fReference = Reference.Data();
+    }
+
+    void Packet(const TReceivedPacket& P) {
+        ++fPackets;
+        if (!Wellformed(P))
+            return;
+        const int Universe = P.Universe();
+        const uint8_t Sequence = P.Sequence();
+        if (!fStarted) {
+            // A frame under way when the receiver started is not judged.
+            if (Universe != FirstUniverse) {
+                ++fSkipped;
+                return;
+            }
+            fStarted = true;
+        }
+        if (fInFrame) {
+            if (Universe == fNextUniverse && Sequence == fSequence) {
+                Advance();
+                return;
+            }
+            Fault("frame " + std::to_string(fSequence) + " broke off before universe " +
+                  std::to_string(fNextUniverse) + ": next came universe " +
+                  std::to_string(Universe) + " with sequence " + std::to_string(Sequence));
+            // The rest of a broken frame is not reported again.
+            fInFrame = false;
+            fLastSequence = fSequence;
+            fResync = true;
+        }
+        if (Universe != FirstUniverse) {
+            if (!fResync)
+                Fault("a frame began with universe " + std::to_string(Universe) + " (sequence " +
+                      std::to_string(Sequence) + ")");
+            fResync = true;
+            return;
+        }
+        fResync = false;
+        if (fSeenFrame && Sequence != uint8_t(fLastSequence + 1))
+            Fault("sequence " + std::to_string(Sequence) + " followed frame " +
+                  std::to_string(fLastSequence) + ": " +
+                  std::to_string(uint8_t(Sequence - fLastSequence - 1)) +
+                  " frames lost or out of order");
+        if (fSeenFrame) {
+            const auto Gap =
+                std::chrono::duration_cast<std::chrono::milliseconds>(P.Arrival - fFrameStart)
+                    .count();
+            fLargestGap = std::max<long>(fLargestGap, long(Gap));
+            if (Gap > LargestGapMs)
+                Fault("no frame for " + std::to_string(Gap) + " ms");
+        }
+        fFrameStart = P.Arrival;
+        fInFrame = true;
+        fSequence = Sequence;
+        fSeenFrame = true;
+        fNextUniverse = FirstUniverse;
+        Advance();
+    }
+
+    // After the sender stopped: a frame begun is finished before it stops.
+    void Finish() {
+        if (fInFrame)
+            Fault("the last frame (" + std::to_string(fSequence) + ") ended after universe " +
+                  std::to_string(fNextUniverse - 1));
+        if (fFrames == 0)
+            Fault("no frame arrived");
+    }
+
+    uint64_t Packets() const { return fPackets; }
+    uint64_t Frames() const { return fFrames; }
+    uint64_t Skipped() const { return fSkipped; }
+    long LargestGap() const { return fLargestGap; }
+    uint64_t FaultCount() const { return fFaultCount; }
+    const std::vector<std::string>& Faults() const { return fFaults; }
+
+private:
+    void Advance() {
+        if (++fNextUniverse > LastUniverse) {
+            fInFrame = false;
+            ++fFrames;
+            fLastSequence = fSequence;
+        }
+    }
+
+    bool Wellformed(const TReceivedPacket& P) {
+        const std::vector<uint8_t>& B = P.Bytes;
+        const auto Same = [&](std::size_t From, std::size_t To) {
+            return std::equal(B.begin() + long(From), B.begin() + long(To),
+                              fReference.begin() + long(From));
+        };
+        std::string Why;
+        if (B.size() != SACNPacketSize)
+            Why = "length " + std::to_string(B.size());
+        else if (!Same(SACNOffset::PreambleSize, SACNOffset::UTFSourceName))
+            Why = "root layer or framing header";
+        else if (!Same(SACNOffset::UTFSourceName, SACNOffset::Priority))
+            Why = "source name";
+        else if (P.Priority() > 200)
+            Why = "priority " + std::to_string(P.Priority());
+        else if (B[SACNOffset::Reserved] != 0 || B[SACNOffset::Reserved + 1] != 0)
+            Why = "reserved field";
+        else if (B[SACNOffset::Options] != 0)
+            Why = "options";
+        else if (P.Universe() < FirstUniverse || P.Universe() > LastUniverse)
+            Why = "universe " + std::to_string(P.Universe()) + " outside the range";
+        else if (!Same(SACNOffset::DMPFlags, SACNOffset::DMX))
+            Why = "DMP layer";
+        else if (P.Destination != "127.0.0.1" &&
+                 P.Destination != "239.255.0." + std::to_string(P.Universe()))
+            Why = "destination " + P.Destination + " for universe " + std::to_string(P.Universe());
+        if (Why.empty())
+            return true;
+        Fault("malformed packet (" + Why + ") after " + std::to_string(fPackets - 1) + " packets");
+        return false;
+    }
+
+    void Fault(const std::string& Text) {
+        if (fFaults.size() < FaultsKept)
+            fFaults.push_back(Text);
+        ++fFaultCount;
+    }
+
+    std::vector<uint8_t> fReference;
+    bool fStarted = false;
+    bool fInFrame = false;
+    bool fSeenFrame = false; // a frame has begun since the start
+    bool fResync = false;    // waiting for the next frame after a broken one
+    int fNextUniverse = FirstUniverse;
+    uint8_t fSequence = 0;
+    uint8_t fLastSequence = 0;
+    std::chrono::steady_clock::time_point fFrameStart;
+    uint64_t fPackets = 0;
+    uint64_t fFrames = 0;
+    uint64_t fSkipped = 0;
+    uint64_t fFaultCount = 0;
+    long fLargestGap = 0;
+    std::vector<std::string> fFaults;
+};
+
+// Receives on a thread of its own until stopped; the check is read once the
+// thread has ended.
+class TReceiverThread {
+public:
+    explicit TReceiverThread(TSacnReceiver& Receiver) : fReceiver(Receiver) {
+        fThread = std::jthread([this](std::stop_token Stop) { Run(Stop); });
+    }
+    // Collects what is still on its way, then ends the thread.
+    const TWireCheck& Finish() {
+        fThread.request_stop();
+        fThread.join();
+        for (auto Packet = fReceiver.Next(300); Packet; Packet = fReceiver.Next(300))
+            fCheck.Packet(*Packet);
+        fCheck.Finish();
+        return fCheck;
+    }
+    // Faults so far, read by the window thread to end a failing run early.
+    uint64_t FaultsSoFar() const { return fFaultsSoFar.load(); }
+    uint64_t PacketsSoFar() const { return fPacketsSoFar.load(); }
+
+private:
+    void Run(std::stop_token Stop) {
+        while (!Stop.stop_requested())
+            if (auto Packet = fReceiver.Next(50)) {
+                fCheck.Packet(*Packet);
+                fFaultsSoFar.store(fCheck.FaultCount());
+                fPacketsSoFar.store(fCheck.Packets());
+            }
+    }
+
+    TSacnReceiver& fReceiver;
+    TWireCheck fCheck; // the receiving thread's until Finish joins it
+    std::atomic<uint64_t> fFaultsSoFar{0};
+    std::atomic<uint64_t> fPacketsSoFar{0};
+    std::jthread fThread;
+};
+
+// ---- the operator ----------------------------------------------------------------
+
+// Presses random controls of the main window and the channel data window the
+// way an operator would, except the port, the host, the universe range, the
+// frame delay, frame repeat, the chase delay, "Defaults" and the about box.
+class TOperator {
+public:
+    TOperator(TfmMain& Form, uint32_t Seed, bool ModeSwitches)
+        : fForm(Form), fRandom(Seed), fModeSwitches(ModeSwitches) {
+        BuildMoves();
+    }
+
+    void Move() {
+        const std::size_t Index = Pick(fMoves.size());
+        fHistory.push_back(fMoves[Index].Name);
+        if (fHistory.size() > MovesKept)
+            fHistory.pop_front();
+        fMoves[Index].Do();
+        ++fCount;
+    }
+
+    uint64_t Count() const { return fCount; }
+    const std::deque<std::string>& History() const { return fHistory; }
+
+private:
+    struct TMove {
+        std::string Name;
+        std::function<void()> Do;
+    };
+
+    std::size_t Pick(std::size_t Count) {
+        return std::uniform_int_distribution<std::size_t>(0, Count - 1)(fRandom);
+    }
+    int Between(int Low, int High) {
+        return std::uniform_int_distribution<int>(Low, High)(fRandom);
+    }
+
+    // The page that holds Control comes to the front first, by its tab.
+    void Reveal(QWidget* Control) {
+        const QList<QWidget*> Pages{fForm.tsRGB, fForm.tsChaser, fForm.tsFaders};
+        for (int Page = 0; Page < Pages.size(); ++Page)
+            if (Pages[Page]->isAncestorOf(Control) && fForm.PageControl->currentIndex() != Page)
+                ClickTab(Page);
+    }
+    void ClickTab(int Page) {
+        QTabBar* Bar = fForm.PageControl->tabBar();
+        QTest::mouseClick(Bar, Qt::LeftButton, {}, Bar->tabRect(Page).center());
+    }
+    void Click(QWidget* Button) {
+        Reveal(Button);
+        QTest::mouseClick(Button, Qt::LeftButton);
+    }
+    void SlideKey(TVSlider* Slider) {
+        static const Qt::Key Keys[] = {Qt::Key_Up,       Qt::Key_Down, Qt::Key_PageUp,
+                                       Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End};
+        Reveal(Slider);
+        QTest::keyClick(Slider, Keys[Pick(std::size(Keys))]);
+    }
+    void EditKey(TSpinEdit* Edit) {
+        Reveal(Edit);
+        QSpinBox* Editor = Edit->Editor();
+        if (Edit->TypedEntry() && Pick(3) == 0) {
+            // Types a number within range over the whole text.
+            QTest::keyClick(Editor, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(Editor, QString::number(Between(Edit->Min(), Edit->Max())));
+            return;
+        }
+        static const Qt::Key Keys[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown};
+        QTest::keyClick(Editor, Keys[Pick(std::size(Keys))]);
+    }
+
+    void BuildMoves() {
+        TfmMain& F = fForm;
+        const auto Slider = [this](const std::string& Name, TVSlider* S) {
+            fMoves.push_back({Name, [this, S] { SlideKey(S); }});
+        };
+        const auto Edit = [this](const std::string& Name, TSpinEdit* E) {
+            fMoves.push_back({Name, [this, E] { EditKey(E); }});
+        };
+        const auto Button = [this](const std::string& Name, QWidget* B) {
+            fMoves.push_back({Name, [this, B] { Click(B); }});
+        };
+
+        // "RGB / Single"
+        Slider("slRed", F.slRed);
+        Slider("slGreen", F.slGreen);
+        Slider("slBlue", F.slBlue);
+        Slider("slIntensity", F.slIntensity);
+        Edit("edRed", F.edRed);
+        Edit("edGreen", F.edGreen);
+        Edit("edBlue", F.edBlue);
+        Edit("edIntensity", F.edIntensity);
+        Button("btToggleRed", F.btToggleRed);
+        Button("btToggleGreen", F.btToggleGreen);
+        Button("btToggleBlue", F.btToggleBlue);
+        Button("btToggleIntensity", F.btToggleIntensity);
+        Edit("edStartChannel", F.edStartChannel);
+        Edit("edEndChannel", F.edEndChannel);
+        Edit("edStartCode", F.edStartCode);
+        Edit("edPriority", F.edPriority);
+        fMoves.push_back({"gbDisplayFormat", [this] {
+                              QRadioButton* Item = fForm.gbDisplayFormat->Item(
+                                  int(Pick(std::size_t(fForm.gbDisplayFormat->Count()))));
+                              Click(Item);
+                          }});
+        // Both modes reach the receiver: unicast goes to 127.0.0.1 and
+        // multicast to groups it has joined, on the same port. The run starts
+        // in unicast. Going back from multicast to unicast can still send the
+        // packets of one frame to the last group (the mode changes before the
+        // endpoint is re-targeted), so it is pressed only when asked for.
+        Button("cbMulticast", F.cbMulticast);
+        if (fModeSwitches)
+            Button("cbUnicast", F.cbUnicast);
+
+        // "Chaser": it keeps running; a pause is stepped through and run again.
+        Slider("slChaseIntensity", F.slChaseIntensity);
+        Edit("edChaseIntensity", F.edChaseIntensity);
+        Button("btChaseStop (Reset)", F.btChaseStop);
+        fMoves.push_back({"edChaseGrouping", [this] {
+                              QComboBox* Combo = fForm.edChaseGrouping->Combo();
+                              Reveal(Combo);
+                              static const Qt::Key Keys[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Home,
+                                                             Qt::Key_End};
+                              QTest::keyClick(Combo, Keys[Pick(std::size(Keys))]);
+                          }});
+        fMoves.push_back({"btChasePause, steps, btChaseStart", [this] {
+                              Click(fForm.btChasePause);
+                              for (int Step = Between(0, 3); Step > 0; --Step)
+                                  Click(Pick(2) ? fForm.btChaseStep : fForm.BitBtn1);
+                              Click(fForm.btChaseStart);
+                          }});
+
+        // "Faders"
+        Edit("edFaderStart", F.edFaderStart);
+        for (std::size_t K = 0; K < F.slFader.size(); ++K) {
+            const std::string Number = std::to_string(K + 1);
+            Slider("slFader" + Number, F.slFader[K]);
+            Edit("edFader" + Number, F.edFader[K]);
+            Button("btToggle" + Number, F.btToggle[K]);
+        }
+        Button("btAllFadersOn", F.btAllFadersOn);
+        Button("btAllFadersOff", F.btAllFadersOff);
+
+        // Pages by their tabs.
+        for (int Page = 0; Page < 3; ++Page)
+            fMoves.push_back({"page " + std::to_string(Page), [this, Page] { ClickTab(Page); }});
+
+        // The channel data window: a click on a cell, arrow keys, and now and
+        // then closed and opened again by "View Channels".
+        fMoves.push_back(
+            {"grid click", [this] {
+                 QTableView* Grid = fmUniverseData->grUniverseData;
+                 const QModelIndex Cell = Grid->model()->index(Between(0, 31), Between(0, 15));
+                 Grid->scrollTo(Cell);
+                 QTest::mouseClick(Grid->viewport(), Pick(2) ? Qt::LeftButton : Qt::RightButton, {},
+                                   Grid->visualRect(Cell).center());
+             }});
+        fMoves.push_back(
+            {"grid keys", [this] {
+                 static const Qt::Key Keys[] = {Qt::Key_Up,    Qt::Key_Down,     Qt::Key_Left,
+                                                Qt::Key_Right, Qt::Key_PageDown, Qt::Key_Home};
+                 QTest::keyClick(fmUniverseData->grUniverseData, Keys[Pick(std::size(Keys))]);
+             }});
+        fMoves.push_back({"btViewChannels twice", [this] {
+                              QTest::mouseClick(fForm.btViewChannels, Qt::LeftButton);
+                              QTest::mouseClick(fForm.btViewChannels, Qt::LeftButton);
+                          }});
+    }
+
+    TfmMain& fForm;
+    std::mt19937 fRandom;
+    bool fModeSwitches;
+    std::vector<TMove> fMoves;
+    std::deque<std::string> fHistory;
+    uint64_t fCount = 0;
+};
+
+// The offscreen platform says so each time the channel data window is shown.
+// Qt's message handler is process-wide, so the one it replaces is kept here.
+QtMessageHandler OtherMessages = nullptr;
+void QuietOffscreen(QtMsgType Type, const QMessageLogContext& Context, const QString& Message) {
+    if (Message != QStringLiteral("This plugin does not support raise()") && OtherMessages)
+        OtherMessages(Type, Context, Message);
+}
+
+// ---- the run ---------------------------------------------------------------------
+
+struct TOptions {
+    int Seconds = 60;
+    uint32_t Seed = 20240613;
+    long RssGrowthKb = 2048;
+    bool ModeSwitches = false;
+};
+
+bool ParseOptions(const QStringList& Arguments, TOptions& Options) {
+    for (int I = 1; I < Arguments.size(); ++I) {
+        if (Arguments[I] == QStringLiteral("--mode-switches")) {
+            Options.ModeSwitches = true;
+            continue;
+        }
+        bool Ok = I + 1 < Arguments.size();
+        const QString Value = Ok ? Arguments[I + 1] : QString();
+        if (Arguments[I] == QStringLiteral("--seconds"))
+            Options.Seconds = Value.toInt(&Ok);
+        else if (Arguments[I] == QStringLiteral("--seed"))
+            Options.Seed = Value.toUInt(&Ok);
+        else if (Arguments[I] == QStringLiteral("--rss-growth-kb"))
+            Options.RssGrowthKb = Value.toLong(&Ok);
+        else
+            Ok = false;
+        if (!Ok || Options.Seconds <= 0) {
+            std::fprintf(stderr, "usage: lumora_soak [--seconds N] [--seed S] [--rss-growth-kb K] "
+                                 "[--mode-switches]\n");
+            return false;
+        }
+        ++I;
+    }
+    return true;
+}
+
+// The controls set the way the operator would before the run: 12 universes,
+// unicast to the receiver, frame repeat at 30 ms, the chaser running at its
+// fastest, the channel data window open.
+void SetUp(TfmMain& Form, uint16_t Port) {
+    // The range first: nothing reaches the receiver's port before it.
+    Form.edEndUniverse->SetValue(LastUniverse);
+    Form.edStartUniverse->SetValue(FirstUniverse);
+    Form.cbUnicast->SetChecked(true);
+    Form.edIPDigit1->SetValue(127);
+    Form.edIPDigit2->SetValue(0);
+    Form.edIPDigit3->SetValue(0);
+    Form.edIPDigit4->SetValue(1);
+    Form.edIPPort->SetValue(Port);
+    QTest::mouseClick(Form.edIPSet, Qt::LeftButton);
+    Form.edFrameDelay->SetValue(FrameDelayMs);
+    Form.slChaseDelay->SetPosition(FastestChaseDelay);
+    Form.slChaseIntensity->SetPosition(255);
+    if (!Form.actUniverseData->Checked())
+        QTest::mouseClick(Form.btViewChannels, Qt::LeftButton);
+    if (!Form.actActive->Checked())
+        QTest::mouseClick(Form.btUSBPort, Qt::LeftButton);
+    Form.PageControl->setCurrentWidget(Form.tsChaser);
+    QTest::mouseClick(Form.btChaseStart, Qt::LeftButton);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    // No desktop needed: the window runs offscreen unless told otherwise.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication Application(argc, argv);
+    OtherMessages = qInstallMessageHandler(QuietOffscreen);
+    TOptions Options;
+    if (!ParseOptions(QApplication::arguments(), Options))
+        return 2;
+    if (!NetworkIsIsolated()) {
+        std::fprintf(stderr, "lumora_soak: run inside scripts/isolated-net: it sends packets\n");
+        return 77;
+    }
+    std::printf("soak: seed %u, %d s, universes %d..%d, frame repeat %d ms, chase step %d ms\n",
+                Options.Seed, Options.Seconds, FirstUniverse, LastUniverse, FrameDelayMs,
+                FastestChaseDelay * 10);
+    std::fflush(stdout);
+
+    TTempSettings Settings; // never the operator's settings folder
+    TSacnReceiver Receiver;
+    if (Receiver.Port() == 0) {
+        std::fprintf(stderr, "soak: no receiver socket\n");
+        return 1;
+    }
+    for (int Universe = FirstUniverse; Universe <= LastUniverse; ++Universe)
+        if (!Receiver.JoinGroup("239.255.0." + std::to_string(Universe))) {
+            std::fprintf(stderr, "soak: cannot join the group of universe %d\n", Universe);
+            return 1;
+        }
+    const long DropsBefore = ReceiveBufferDrops();
+
+    auto Form = std::make_unique<TfmMain>();
+    Form->show();
+    TReceiverThread Receiving(Receiver);
+    SetUp(*Form, Receiver.Port());
+
+    TOperator Operator(*Form, Options.Seed, Options.ModeSwitches);
+    std::vector<std::string> Faults;
+    std::vector<long> Resident; // at the end of each whole minute
+    QElapsedTimer Clock;
+    Clock.start();
+
+    QTimer Moves;
+    QObject::connect(&Moves, &QTimer::timeout, &Moves, [&] { Operator.Move(); });
+    Moves.start(MoveIntervalMs);
+
+    // A loop of our own: quitting the application would close the windows.
+    QEventLoop Loop;
+    QTimer Ticks;
+    QObject::connect(&Ticks, &QTimer::timeout, &Loop, [&] {
+        // A box the program raised would stop the operator: it is a fault.
+        if (QWidget* Modal = QApplication::activeModalWidget()) {
+            QString Text = Modal->windowTitle();
+            if (auto* Box = qobject_cast<QMessageBox*>(Modal))
+                Text += QStringLiteral(": ") + Box->text();
+            Faults.push_back("the program showed a box: " + Text.toStdString());
+            Modal->close();
+        }
+        const qint64 Elapsed = Clock.elapsed();
+        if (Elapsed >= qint64(Resident.size() + 1) * 60000) {
+            Resident.push_back(ResidentKb());
+            std::printf("soak: minute %zu: resident %ld kB, %llu moves, %llu packets\n",
+                        Resident.size(), Resident.back(), (unsigned long long)(Operator.Count()),
+                        (unsigned long long)(Receiving.PacketsSoFar()));
+            std::fflush(stdout);
+        }
+        if (Elapsed >= qint64(Options.Seconds) * 1000 || !Faults.empty() ||
+            Receiving.FaultsSoFar() > 0)
+            Loop.quit();
+    });
+    Ticks.start(250);
+
+    Loop.exec();
+    Moves.stop();
+    Ticks.stop();
+    const qint64 Ran = Clock.elapsed();
+
+    // Closing stops the transmission thread after the frame under way.
+    Form->close();
+    Form.reset();
+    const TWireCheck& Check = Receiving.Finish();
+    const long Drops = ReceiveBufferDrops() - DropsBefore;
+
+    std::printf("soak: %.1f s, %llu moves, %llu packets in %llu frames (%llu before the first "
+                "frame skipped), largest gap between frames %ld ms\n",
+                double(Ran) / 1000.0, (unsigned long long)(Operator.Count()),
+                (unsigned long long)(Check.Packets()), (unsigned long long)(Check.Frames()),
+                (unsigned long long)(Check.Skipped()), Check.LargestGap());
+    if (Resident.size() >= 2) {
+        const long Growth = *std::max_element(Resident.begin() + 1, Resident.end()) - Resident[0];
+        std::printf("soak: resident memory grew %ld kB after the first minute (limit %ld kB)\n",
+                    Growth, Options.RssGrowthKb);
+        if (Growth > Options.RssGrowthKb)
+            Faults.push_back("resident memory grew " + std::to_string(Growth) +
+                             " kB after the first minute");
+    }
+    for (const std::string& Fault : Check.Faults())
+        Faults.push_back(Fault);
+    if (Check.FaultCount() > Check.Faults().size())
+        Faults.push_back(std::to_string(Check.FaultCount() - Check.Faults().size()) +
+                         " more faults on the wire");
+    if (Faults.empty()) {
+        std::printf("soak: OK\n");
+        return 0;
+    }
+    for (const std::string& Fault : Faults)
+        std::printf("soak: FAULT: %s\n", Fault.c_str());
+    if (Drops > 0)
+        std::printf("soak: the kernel dropped %ld datagrams at a full receive buffer\n", Drops);
+    std::printf("soak: the last moves, oldest first:");
+    for (const std::string& Move : Operator.History())
+        std::printf(" %s;", Move.c_str());
+    std::printf("\nsoak: replay with --seed %u%s\n", Options.Seed,
+                Options.ModeSwitches ? " --mode-switches" : "");
+    return 1;
+}
