@@ -1,7 +1,7 @@
 // lumora_soak: the real main window, offscreen, under random operator moves
 // while a loopback receiver checks every packet it sends.
 //
-//   lumora_soak [--seconds N] [--seed S] [--rss-growth-kb K] [--mode-switches]
+//   lumora_soak [--seconds N] [--seed S] [--rss-growth-kb K]
 //
 // 12 universes, frame repeat every 30 ms, the chaser running at its fastest
 // and the channel data window open. A timer on the window thread presses
@@ -10,11 +10,11 @@
 // universes 1..12 in order under one sequence number and that sequence
 // numbers advance by one from frame to frame. The port, the host and the
 // universe range are never touched, so every frame must arrive. The run
-// starts in unicast and may go over to multicast; --mode-switches also goes
-// back from multicast to unicast. Resident
-// memory is sampled every minute; growth after the first minute above the
-// limit is a fault. Exits 1 on any fault, 2 on bad arguments, 77 when the
-// network is not isolated. The same seed replays the same moves.
+// starts in unicast and goes back and forth between unicast and multicast;
+// each switch ends the old streams with Stream_Terminated packets, which
+// take their own sequence numbers. Resident memory is sampled every minute; growth after the first
+// minute above the limit is a fault. Exits 1 on any fault, 2 on bad arguments, 77 when the network
+// is not isolated. The same seed replays the same moves.
 
 #include "Isolation.h"
 #include "SacnReceiver.h"
@@ -101,10 +101,8 @@ long ReceiveBufferDrops() {
 // they were sent, from one socket or from its replacement after a re-target.
 class TWireCheck {
 public:
-    TWireCheck() {
-        TSACNSender Reference;
-        fReference = Reference.Data();
-    }
+    // Reference: a packet of the sender, for the fields that never change.
+    explicit TWireCheck(std::vector<uint8_t> Reference) : fReference(std::move(Reference)) {}
 
     void Packet(const TReceivedPacket& P) {
         ++fPackets;
@@ -204,7 +202,7 @@ private:
             Why = "priority " + std::to_string(P.Priority());
         else if (B[SACNOffset::Reserved] != 0 || B[SACNOffset::Reserved + 1] != 0)
             Why = "reserved field";
-        else if (B[SACNOffset::Options] != 0)
+        else if ((B[SACNOffset::Options] & ~SACNOptionStreamTerminated) != 0)
             Why = "options";
         else if (P.Universe() < FirstUniverse || P.Universe() > LastUniverse)
             Why = "universe " + std::to_string(P.Universe()) + " outside the range";
@@ -246,7 +244,8 @@ private:
 // thread has ended.
 class TReceiverThread {
 public:
-    explicit TReceiverThread(TSacnReceiver& Receiver) : fReceiver(Receiver) {
+    TReceiverThread(TSacnReceiver& Receiver, std::vector<uint8_t> Reference)
+        : fReceiver(Receiver), fCheck(std::move(Reference)) {
         fThread = std::jthread([this](std::stop_token Stop) { Run(Stop); });
     }
     // Collects what is still on its way, then ends the thread.
@@ -286,10 +285,7 @@ private:
 // frame delay, frame repeat, the chase delay, "Defaults" and the about box.
 class TOperator {
 public:
-    TOperator(TfmMain& Form, uint32_t Seed, bool ModeSwitches)
-        : fForm(Form), fRandom(Seed), fModeSwitches(ModeSwitches) {
-        BuildMoves();
-    }
+    TOperator(TfmMain& Form, uint32_t Seed) : fForm(Form), fRandom(Seed) { BuildMoves(); }
 
     void Move() {
         const std::size_t Index = Pick(fMoves.size());
@@ -385,13 +381,9 @@ private:
                               Click(Item);
                           }});
         // Both modes reach the receiver: unicast goes to 127.0.0.1 and
-        // multicast to groups it has joined, on the same port. The run starts
-        // in unicast. Going back from multicast to unicast can still send the
-        // packets of one frame to the last group (the mode changes before the
-        // endpoint is re-targeted), so it is pressed only when asked for.
+        // multicast to groups it has joined, on the same port.
         Button("cbMulticast", F.cbMulticast);
-        if (fModeSwitches)
-            Button("cbUnicast", F.cbUnicast);
+        Button("cbUnicast", F.cbUnicast);
 
         // "Chaser": it keeps running; a pause is stepped through and run again.
         Slider("slChaseIntensity", F.slChaseIntensity);
@@ -450,7 +442,6 @@ private:
 
     TfmMain& fForm;
     std::mt19937 fRandom;
-    bool fModeSwitches;
     std::vector<TMove> fMoves;
     std::deque<std::string> fHistory;
     uint64_t fCount = 0;
@@ -470,15 +461,10 @@ struct TOptions {
     int Seconds = 60;
     uint32_t Seed = 20240613;
     long RssGrowthKb = 2048;
-    bool ModeSwitches = false;
 };
 
 bool ParseOptions(const QStringList& Arguments, TOptions& Options) {
     for (int I = 1; I < Arguments.size(); ++I) {
-        if (Arguments[I] == QStringLiteral("--mode-switches")) {
-            Options.ModeSwitches = true;
-            continue;
-        }
         bool Ok = I + 1 < Arguments.size();
         const QString Value = Ok ? Arguments[I + 1] : QString();
         if (Arguments[I] == QStringLiteral("--seconds"))
@@ -490,8 +476,8 @@ bool ParseOptions(const QStringList& Arguments, TOptions& Options) {
         else
             Ok = false;
         if (!Ok || Options.Seconds <= 0) {
-            std::fprintf(stderr, "usage: lumora_soak [--seconds N] [--seed S] [--rss-growth-kb K] "
-                                 "[--mode-switches]\n");
+            std::fprintf(stderr,
+                         "usage: lumora_soak [--seconds N] [--seed S] [--rss-growth-kb K]\n");
             return false;
         }
         ++I;
@@ -559,10 +545,10 @@ int main(int argc, char* argv[]) {
 
     auto Form = std::make_unique<TfmMain>();
     Form->show();
-    TReceiverThread Receiving(Receiver);
+    TReceiverThread Receiving(Receiver, Form->SACNSender->Data());
     SetUp(*Form, Receiver.Port());
 
-    TOperator Operator(*Form, Options.Seed, Options.ModeSwitches);
+    TOperator Operator(*Form, Options.Seed);
     std::vector<std::string> Faults;
     std::vector<long> Resident; // at the end of each whole minute
     QElapsedTimer Clock;
@@ -638,7 +624,6 @@ int main(int argc, char* argv[]) {
     std::printf("soak: the last moves, oldest first:");
     for (const std::string& Move : Operator.History())
         std::printf(" %s;", Move.c_str());
-    std::printf("\nsoak: replay with --seed %u%s\n", Options.Seed,
-                Options.ModeSwitches ? " --mode-switches" : "");
+    std::printf("\nsoak: replay with --seed %u\n", Options.Seed);
     return 1;
 }
