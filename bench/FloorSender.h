@@ -22,17 +22,20 @@ class TFloorSender {
 public:
     using TClock = std::chrono::steady_clock;
 
-    // Packets for universes 1..Universes, sent unicast to 127.0.0.1:Port.
-    TFloorSender(int Universes, uint16_t Port) {
+    // Packets for universes 1..Universes, sent unicast to 127.0.0.1:Port, or
+    // with Multicast each to its universe's group 239.255.hi.lo on Port.
+    TFloorSender(int Universes, uint16_t Port, bool Multicast = false) {
         TSACNSender Sender;
         for (int U = 1; U <= Universes; ++U) {
             Sender.SetUniverse(uint16_t(U));
             fPackets.push_back(Sender.Data());
+            sockaddr_in To{};
+            To.sin_family = AF_INET;
+            To.sin_port = htons(Port);
+            To.sin_addr.s_addr = htonl(Multicast ? 0xEFFF0000u | uint32_t(U) : INADDR_LOOPBACK);
+            fTo.push_back(To);
         }
         fSocket = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-        fTo.sin_family = AF_INET;
-        fTo.sin_port = htons(Port);
-        fTo.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     }
     ~TFloorSender() {
         if (fSocket >= 0)
@@ -45,10 +48,11 @@ public:
 
     // One frame: every prebuilt packet, one sendto each.
     void SendFrame() {
-        for (auto& Packet : fPackets) {
+        for (std::size_t i = 0; i < fPackets.size(); ++i) {
+            auto& Packet = fPackets[i];
             Packet[SACNOffset::SequenceNumber] = fSequence;
             ::sendto(fSocket, Packet.data(), Packet.size(), 0,
-                     reinterpret_cast<const sockaddr*>(&fTo), sizeof(fTo));
+                     reinterpret_cast<const sockaddr*>(&fTo[i]), sizeof(fTo[i]));
         }
         ++fSequence;
     }
@@ -72,7 +76,7 @@ public:
 
 private:
     int fSocket = -1;
-    sockaddr_in fTo{};
+    std::vector<sockaddr_in> fTo; // one destination per packet
     std::vector<std::vector<uint8_t>> fPackets;
     uint8_t fSequence = 0;
     std::atomic<bool> fQuit{false};

@@ -87,27 +87,27 @@ void TfmMain::ShowFrameSentNoticeSoon() {
 
 void TfmMain::DeliverFrameSentNotices() {
     std::optional<TNotice> Shown;
-    bool More = false;
     {
         std::lock_guard<std::mutex> Guard(fNoticeLock);
         if (fFirstFailedNotice && fNewestNotice && fNewestNotice->Error.empty()) {
             // A frame failed since the last notice shown and a whole frame
             // followed: the failure first, the newest at the next turn.
             Shown = std::move(fFirstFailedNotice);
-            More = true;
         } else {
             Shown = std::move(fNewestNotice);
             fNewestNotice.reset();
         }
         fFirstFailedNotice.reset();
-        fNoticeWakeArranged = More;
+        // After a notice shown, the timer looks for the next one, so a steady
+        // flow of frames wakes this thread once an interval and never posts;
+        // a look that finds none leaves the next notice to post again.
+        fNoticeWakeArranged = Shown.has_value();
     }
     if (!Shown)
         return;
     fNoticeShownAt = std::chrono::steady_clock::now();
     FrameSentNotice(Shown->Sequence, QString::fromStdString(Shown->Error));
-    if (More)
-        fNoticeTimer->start(NoticeInterval);
+    fNoticeTimer->start(NoticeInterval);
 }
 
 void TfmMain::showEvent(QShowEvent* Event) {

@@ -10,6 +10,10 @@
 #include <optional>
 #include <vector>
 
+#ifdef __linux__
+#include <pthread.h>
+#endif
+
 namespace {
 // Universes 0 and above 63999 are not data universes; a hand-edited settings
 // file is the only way to reach them, and they are never sent.
@@ -123,6 +127,10 @@ void TSendFrame::SendTerminations(const TTarget& Destination,
 }
 
 void TSendFrame::Execute(std::stop_token Stop) {
+#ifdef __linux__
+    // The name top -H, perf and the benchmarks show.
+    pthread_setname_np(pthread_self(), "lumora-send");
+#endif
     using TClock = std::chrono::steady_clock;
     // While frame repeat runs but sends less often than the keep-alive, the
     // thread looks this often whether it has stopped.

@@ -177,7 +177,6 @@ bool TUDPClient::SendBuffer(const uint8_t* Data, std::size_t Size, std::string* 
     if (::inet_pton(AF_INET, fHost.c_str(), &To.sin_addr) != 1)
         return Fail("Invalid host address \"" + fHost + "\"");
 
-    const std::string Destination = fHost + ":" + std::to_string(fPort);
     for (;;) {
 #ifdef _WIN32
         const int Sent = ::sendto(TNativeSocket(fSocket), reinterpret_cast<const char*>(Data),
@@ -193,7 +192,8 @@ bool TUDPClient::SendBuffer(const uint8_t* Data, std::size_t Size, std::string* 
         if (Code == EINTR)
             continue;
 #endif
-        return Fail(SystemText(Code) + " (" + Destination + ")");
+        // Built only on failure: a sent datagram allocates nothing here.
+        return Fail(SystemText(Code) + " (" + fHost + ":" + std::to_string(fPort) + ")");
     }
 }
 

@@ -12,7 +12,10 @@ void TfmMain::UpdateWindows() {
 }
 
 void TfmMain::UpdateFaderLabels() {
-    // Called on every level change: only a moved fader start relabels.
+    // Called on every level change: only a moved fader start relabels. The
+    // captions change together, so the first tells whether the start moved.
+    if (edFader[0] && edFader[0]->Caption() == QString::number(FaderChannel(FaderStart, 1)))
+        return;
     for (int k = 1; k <= int(edFader.size()); ++k) {
         const QString Caption = QString::number(FaderChannel(FaderStart, k));
         if (edFader[k - 1] && edFader[k - 1]->Caption() != Caption)

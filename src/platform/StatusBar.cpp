@@ -27,7 +27,9 @@ QString TStatusBar::PanelText(int Index) const {
 }
 
 void TStatusBar::SetPanelText(int Index, const QString& Text) {
-    if (Index < 0 || Index >= fPanels.size())
+    // Called on every level change and frame notice: an unchanged text costs
+    // nothing (a new text, a palette and a repaint otherwise).
+    if (Index < 0 || Index >= fPanels.size() || fTexts[Index] == Text)
         return;
     fTexts[Index] = Text;
     QLabel* Panel = fPanels[Index];

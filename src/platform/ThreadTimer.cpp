@@ -6,6 +6,10 @@
 #include <mutex>
 #include <optional>
 
+#ifdef __linux__
+#include <pthread.h>
+#endif
+
 using TClock = std::chrono::steady_clock;
 
 struct TThreadTimer::TState {
@@ -54,6 +58,10 @@ struct TThreadTimer::TState {
     void Run() {
         std::unique_lock Lock(Mutex);
         TimerThread = std::this_thread::get_id();
+#ifdef __linux__
+        // The name top -H, perf and the benchmarks show.
+        pthread_setname_np(pthread_self(), "lumora-timer");
+#endif
         while (!Quit) {
             if (!Enabled) {
                 Wake.wait(Lock);

@@ -526,8 +526,11 @@ void TfmMain::CreateControls() {
 void TfmMain::FrameSentNotice(uint8_t SequenceNumber, const QString& Error) {
     if (Error.isEmpty()) {
         laSeqNo->setText(QStringLiteral("Seq #: %1").arg(SequenceNumber));
-        laSeqNo->setToolTip(QString());
-        laSeqNo->setPalette(QPalette());
+        // Only a failure shown sets a tooltip and a palette: take them back then.
+        if (!laSeqNo->toolTip().isEmpty()) {
+            laSeqNo->setToolTip(QString());
+            laSeqNo->setPalette(QPalette());
+        }
     } else {
         // The frame did not go out whole: say so until the next whole frame;
         // the send indicator shows the whole message.

@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QStaticText>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -77,8 +78,30 @@ public:
         Painter->setFont(Option.font);
         Painter->setPen(
             Option.palette.color(Group, Selected ? QPalette::HighlightedText : QPalette::Text));
-        Painter->drawText(Option.rect.adjusted(1, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter,
-                          Index.data(Qt::DisplayRole).toString());
+        const QRect Box = Option.rect.adjusted(1, 0, -2, 0);
+        const QString Text = Index.data(Qt::DisplayRole).toString();
+        // Laying a text out is most of a cell's paint, and cells show few
+        // texts: each is laid out once per font, then drawn where drawText
+        // puts it (right, centred). One that does not fit is clipped by drawText.
+        if (Option.font != fFont) {
+            fTexts.clear();
+            fFont = Option.font;
+        }
+        auto Laid = fTexts.find(Text);
+        if (Laid == fTexts.end()) {
+            QStaticText Static(Text);
+            Static.setTextFormat(Qt::PlainText);
+            Static.prepare(QTransform(), Option.font);
+            Laid =
+                fTexts.insert(Text, {Static, QFontMetricsF(Option.font).horizontalAdvance(Text)});
+        }
+        const QSizeF Size(Laid->Advance, Laid->Static.size().height());
+        if (Size.width() <= Box.width() && Size.height() <= Box.height())
+            Painter->drawStaticText(QPointF(Box.x() + Box.width() - Size.width(),
+                                            Box.y() + (Box.height() - Size.height()) / 2),
+                                    Laid->Static);
+        else
+            Painter->drawText(Box, Qt::AlignRight | Qt::AlignVCenter, Text);
         if (Option.state & QStyle::State_HasFocus) {
             QStyleOptionFocusRect Focus;
             Focus.QStyleOption::operator=(Option);
@@ -89,6 +112,15 @@ public:
                 ->drawPrimitive(QStyle::PE_FrameFocusRect, &Focus, Painter, View);
         }
     }
+
+private:
+    struct TLaidText {
+        QStaticText Static;
+        qreal Advance = 0;
+    };
+    // The texts laid out for fFont (window thread only).
+    mutable QHash<QString, TLaidText> fTexts;
+    mutable QFont fFont;
 };
 
 constexpr int PanelMargins = 9;

@@ -21,8 +21,10 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QRegion>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -114,6 +116,8 @@ private slots:
     void FormatChangeWhileHidden();
     void GridRepaintsChangedCellsOnly_data();
     void GridRepaintsChangedCellsOnly();
+    void GridCellsDrawnAsDrawTextDraws_data();
+    void GridCellsDrawnAsDrawTextDraws();
     void ViewChannelsAndCloseBox();
     void StartCodePanelAtOnce();
     void OffScreenPlacement_data();
@@ -720,6 +724,72 @@ void TWindowsTest::GridRepaintsChangedCellsOnly() {
         }
     // Enough of the grid is in view for the cases to mean something.
     QVERIFY(Visible >= 16 * 16);
+}
+
+void TWindowsTest::GridCellsDrawnAsDrawTextDraws_data() {
+    QTest::addColumn<int>("Format");
+    QTest::addColumn<int>("Font");
+    QTest::newRow("decimal") << int(dfDecimal) << 0;
+    QTest::newRow("hex") << int(dfHex) << 0;
+    QTest::newRow("percent") << int(dfPercent) << 0;
+    // Texts wider than their cells: clipped as drawText clips them.
+    QTest::newRow("percent, large font") << int(dfPercent) << 20;
+}
+
+// The cells lay their texts out once and keep them: what shows is, pixel for
+// pixel, what drawText puts right-aligned and centred in the cell.
+void TWindowsTest::GridCellsDrawnAsDrawTextDraws() {
+    QFETCH(int, Format);
+    QFETCH(int, Font);
+    class TDrawTextCells : public QStyledItemDelegate {
+    public:
+        using QStyledItemDelegate::QStyledItemDelegate;
+        void paint(QPainter* Painter, const QStyleOptionViewItem& Option,
+                   const QModelIndex& Index) const override {
+            const bool Selected = Option.state & QStyle::State_Selected;
+            if (Selected)
+                Painter->fillRect(Option.rect, Option.palette.brush(QPalette::Highlight));
+            Painter->setFont(Option.font);
+            Painter->setPen(
+                Option.palette.color(Selected ? QPalette::HighlightedText : QPalette::Text));
+            Painter->drawText(Option.rect.adjusted(1, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter,
+                              Index.data(Qt::DisplayRole).toString());
+        }
+    };
+
+    fmUniverseData->resize(fmUniverseData->width(), 600);
+    fmUniverseData->show();
+    QVERIFY(QTest::qWaitForWindowExposed(fmUniverseData));
+    QTableView* Grid = fmUniverseData->grUniverseData;
+    Grid->clearSelection();
+    if (Font > 0) {
+        QFont Large = Grid->font();
+        Large.setPointSize(Font);
+        Grid->setFont(Large);
+    }
+    // Every level in the first 16 rows, all in view.
+    for (int Slot = 1; Slot <= 512; ++Slot)
+        SetLevel(Slot, uint8_t((Slot - 1) % 256));
+    fForm->DisplayFormat = TDisplayFormat(Format);
+    fmUniverseData->UpdateGrid();
+    QCoreApplication::processEvents();
+    const QModelIndex Last = fmUniverseData->Model->index(15, 15);
+    QVERIFY(Grid->viewport()->rect().contains(Grid->visualRect(Last)));
+    // Twice, so that the second paint draws texts laid out by the first.
+    Grid->viewport()->grab();
+    const QImage Shown = Grid->viewport()->grab().toImage();
+
+    QAbstractItemDelegate* Own = Grid->itemDelegate();
+    TDrawTextCells Reference;
+    Grid->setItemDelegate(&Reference);
+    const QImage Expected = Grid->viewport()->grab().toImage();
+    Grid->setItemDelegate(Own);
+    QCOMPARE(Shown.size(), Expected.size());
+    int Differing = 0;
+    for (int y = 0; y < Shown.height(); ++y)
+        for (int x = 0; x < Shown.width(); ++x)
+            Differing += Shown.pixel(x, y) != Expected.pixel(x, y);
+    QCOMPARE(Differing, 0);
 }
 
 // Closing with the close box hides the window and unchecks the action: the
