@@ -163,6 +163,9 @@ private:
 void TfmMain::CreateControls() {
     setObjectName(QStringLiteral("fmMain"));
     setWindowTitle(QStringLiteral("Lumora Test Source"));
+    // The drawing is compiled into this static library; naming its resources
+    // here makes the linker keep them, or the window would have no icon.
+    Q_INIT_RESOURCE(lumora);
     setWindowIcon(QIcon(QStringLiteral(":/lumora.svg")));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);

@@ -17,6 +17,7 @@
 #include "ui/About.h"
 #include "ui/UniverseData.h"
 
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
@@ -152,6 +153,10 @@ void TWindowsTest::MainWindowFrame() {
     const Qt::WindowFlags Flags = fForm->windowFlags();
     QVERIFY(!(Flags & Qt::WindowMaximizeButtonHint));
     QVERIFY(Flags & Qt::WindowMinimizeButtonHint);
+    // The window icon's drawing is linked in from the static library.
+    QFile Icon(QStringLiteral(":/lumora.svg"));
+    QVERIFY2(Icon.open(QIODevice::ReadOnly), "no :/lumora.svg resource");
+    QVERIFY(Icon.readAll().startsWith("<svg"));
 
     const QStringList Pages{QStringLiteral("RGB / Single"), QStringLiteral("Chaser"),
                             QStringLiteral("Faders")};
