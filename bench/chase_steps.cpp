@@ -8,7 +8,7 @@
 //
 //   bench_chase_steps shown|hidden [steps (200)]
 
-#include "app/MainForm.h"
+#include "ui/MainForm.h"
 #include "platform/Actions.h"
 #include "ui/UniverseData.h"
 

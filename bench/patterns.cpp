@@ -5,7 +5,7 @@
 //  2. the time from a slider change to its frame on a loopback receiver.
 // Sends packets: run inside scripts/isolated-net.
 
-#include "app/MainForm.h"
+#include "ui/MainForm.h"
 #include "platform/Actions.h"
 #include "platform/Choices.h"
 #include "platform/SpinEdit.h"

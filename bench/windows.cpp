@@ -11,7 +11,7 @@
 //     CPU and how often the sequence label and the start-code panel repaint.
 // Sends packets: run inside scripts/isolated-net.
 
-#include "app/MainForm.h"
+#include "ui/MainForm.h"
 #include "output/OutputState.h"
 #include "platform/Actions.h"
 #include "platform/StatusBar.h"

@@ -1,5 +1,5 @@
-#include "app/Lifecycle.h"
-#include "app/MainForm.h"
+#include "rules/CommandLine.h"
+#include "ui/MainForm.h"
 #include "app/Signals.h"
 #include "ui/About.h"
 

@@ -1,7 +1,7 @@
 #include "ui/About.h"
 
-#include "app/MainForm.h"
-#include "app/SettingsFile.h"
+#include "ui/MainForm.h"
+#include "settings/SettingsFile.h"
 #include "platform/Actions.h"
 #include "platform/Icons.h"
 #include "platform/VersionInfo.h"

@@ -1,6 +1,6 @@
 // The main window's controls: where they stand, their ranges and first
 // values, the tab order, and which handler each event reaches.
-#include "app/MainForm.h"
+#include "ui/MainForm.h"
 #include "platform/Actions.h"
 #include "platform/Choices.h"
 #include "platform/Icons.h"

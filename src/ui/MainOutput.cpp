@@ -1,6 +1,6 @@
 // Where the packets go and how often frames repeat: the endpoint, unicast or
 // multicast, the host and port with "Set", and frame repeat.
-#include "app/MainForm.h"
+#include "ui/MainForm.h"
 #include "output/OutputRules.h"
 #include "output/SendFrame.h"
 #include "output/UDPClient.h"

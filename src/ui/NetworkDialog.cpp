@@ -2,8 +2,8 @@
 #include "ui/NetworkDialog.h"
 
 #include "acn/SACNSender.h"
-#include "app/MainForm.h"
-#include "app/SettingsFile.h"
+#include "ui/MainForm.h"
+#include "settings/SettingsFile.h"
 #include "platform/Actions.h"
 
 #include <QComboBox>

@@ -2,7 +2,7 @@
 // The channel data window: the 512 slots being sent as a 32 x 16 grid, with a
 // status bar for the current cell and the start code.
 
-#include "app/MainForm.h"
+#include "ui/MainForm.h"
 
 #include <QAbstractTableModel>
 #include <QString>

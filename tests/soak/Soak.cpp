@@ -20,7 +20,7 @@
 #include "SacnReceiver.h"
 #include "TempSettings.h"
 #include "acn/SACNSender.h"
-#include "app/MainForm.h"
+#include "ui/MainForm.h"
 #include "output/OutputState.h"
 #include "platform/Actions.h"
 #include "platform/Choices.h"

@@ -3,7 +3,7 @@
 // "1,4,7" lists channels, "1-16" is a block, "3-510/3" every third channel
 // from 3 to 510, "" none.
 
-#include "patterns/PatternRules.h"
+#include "rules/PatternRules.h"
 
 #include <QString>
 #include <QStringList>

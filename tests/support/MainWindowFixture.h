@@ -4,7 +4,7 @@
 
 #include "ChannelText.h"
 #include "TempSettings.h"
-#include "app/MainForm.h"
+#include "ui/MainForm.h"
 #include "output/OutputState.h"
 #include "output/SendFrame.h"
 #include "platform/Actions.h"

@@ -6,7 +6,7 @@
 #include "Isolation.h"
 #include "MainWindowFixture.h"
 #include "SacnReceiver.h"
-#include "app/MainForm.h"
+#include "ui/MainForm.h"
 #include "output/UDPClient.h"
 #include "platform/Actions.h"
 #include "platform/SpinEdit.h"

@@ -5,7 +5,7 @@
 #include "Isolation.h"
 #include "MainWindowFixture.h"
 #include "SacnReceiver.h"
-#include "app/MainForm.h"
+#include "ui/MainForm.h"
 #include "output/OutputRules.h"
 #include "output/OutputState.h"
 #include "output/UDPClient.h"
@@ -13,7 +13,7 @@
 #include "platform/Choices.h"
 #include "platform/SpinEdit.h"
 #include "platform/ThreadTimer.h"
-#include "ui/RangeCoupling.h"
+#include "rules/RangeCoupling.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -8,7 +8,7 @@
 #include "MainWindowFixture.h"
 #include "MessageBoxAnswer.h"
 #include "SacnReceiver.h"
-#include "app/SettingsFile.h"
+#include "settings/SettingsFile.h"
 #include "output/UDPClient.h"
 #include "ui/NetworkDialog.h"
 

@@ -1,6 +1,6 @@
 // The rules of the test pages, by tables.
 #include "ChannelText.h"
-#include "patterns/PatternRules.h"
+#include "rules/PatternRules.h"
 
 #include <QTest>
 

@@ -57,3 +57,7 @@ std::optional<TACNCID> ParseCID(const QString& Text);
 bool IsNilCID(const TACNCID& CID);
 // A new random CID, a UUID of version 4.
 TACNCID NewCID();
+
+// The per-user settings folder: the platform's per-user configuration folder,
+// then the company and the product name; with a trailing "/".
+QString SettingsFolder();

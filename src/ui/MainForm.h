@@ -94,7 +94,7 @@ public:
     uint32_t InterfaceAddress = 0;
     std::unique_ptr<TSACNSender> SACNSender;
 
-    // ---- output (src/ui/MainOutput.cpp) ----------------------------------------
+    // ---- output (MainOutput.cpp) ----------------------------------------------
     void UpdateFrame();
     void ApplySettings();
     void ApplyOutput();
@@ -111,19 +111,19 @@ public:
     // thread and returns at once, never waiting for that thread.
     void QueueFrameSentNotice(uint8_t SequenceNumber, const std::string& Error);
 
-    // ---- range coupling (src/ui/RangeCoupling.cpp) -----------------------------
+    // ---- range and frame edits (RangeEdits.cpp) ----------------------------------
     void SettingChanged(QObject* Sender);
     void edStartUniverseChange(QObject* Sender);
     void edEndUniverseChange(QObject* Sender);
     void edStartChannelChange(QObject* Sender);
     void edEndChannelChange(QObject* Sender);
 
-    // ---- level buffers (src/patterns/LevelBuffers.cpp) --------------------------
+    // ---- level buffers (LevelBuffers.cpp) ------------------------------------------
     void UpdateWindows();
     void UpdateFaderLabels();
     void PageControlChange(QObject* Sender);
 
-    // ---- RGB / Single (src/patterns/RGBPage.cpp) --------------------------------
+    // ---- RGB / Single (pages/RGBPage.cpp) ------------------------------------------
     void slRedChange(QObject* Sender);
     void slGreenChange(QObject* Sender);
     void slBlueChange(QObject* Sender);
@@ -137,7 +137,7 @@ public:
     void edIntensityChange(QObject* Sender);
     void btToggleIntensityClick(QObject* Sender);
 
-    // ---- chaser (src/patterns/Chaser.cpp) ---------------------------------------
+    // ---- chaser (pages/Chaser.cpp) -------------------------------------------------
     void UpdateChaser();
     // The current step's levels into ChaserLevels and its label, nothing sent.
     void FillChaserLevels();
@@ -153,7 +153,7 @@ public:
     void slChaseDelayChange(QObject* Sender);
     void edChaseDelayChange(QObject* Sender);
 
-    // ---- faders (src/patterns/Faders.cpp) ---------------------------------------
+    // ---- faders (pages/Faders.cpp) -------------------------------------------------
     void edFaderChange(QObject* Sender);
     void slFaderChange(QObject* Sender);
     void btToggleClick(QObject* Sender);
@@ -162,7 +162,7 @@ public:
     void btAllFadersOffClick(QObject* Sender);
     void UpdateFaderEdits();
 
-    // ---- settings file (src/app/SettingsFile.cpp) -------------------------------
+    // ---- settings (MainSettings.cpp) -----------------------------------------------
     void LoadDefaults();
     // Returns false, with the reason in *Error, when the file is there but
     // cannot be read, is too large or too deep, or is not XML; nothing has
@@ -180,20 +180,20 @@ public:
     void SettingsToControls();
     void btLoadDefaultsClick(QObject* Sender);
 
-    // ---- channel data and about windows (src/ui) -------------------------------
+    // ---- the other windows (UniverseData.cpp, About.cpp, NetworkDialog.cpp) ----
     void actUniverseDataExecute(QObject* Sender);
     void actAboutExecute(QObject* Sender);
-    // The "Network" dialog (src/ui/NetworkDialog.cpp).
+    // The "Network" dialog.
     void actNetworkExecute(QObject* Sender);
 
-    // ---- life cycle (src/app/Lifecycle.cpp) -------------------------------------
+    // ---- life cycle (MainLifecycle.cpp) --------------------------------------------
     void FormCreate();
     void FormShow();
     void FormClose();
     void FormDestroy();
     void ParseCommandLine();
 
-    // ---- controls (src/ui/MainLayout.cpp) ---------------------------------------
+    // ---- controls (MainLayout.cpp) -------------------------------------------------
     // The frame repeat button's picture and hint, and the send indicator,
     // follow whether frame repeat runs.
     void ShowFrameRepeatState();

@@ -1,8 +1,6 @@
 #pragma once
-// Small rules of start-up, kept apart from the window.
+// What the command line asks for, read before any window exists.
 
-#include <QList>
-#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -29,7 +27,3 @@ struct TCommandLine {
 // error; arguments holding the debug switch are left to HasDebugSwitch, and
 // other arguments are ignored. Help and version win over an error.
 TCommandLine ReadCommandLine(const QStringList& Arguments);
-
-// The per-user settings folder: the platform's per-user configuration folder,
-// then the company and the product name; with a trailing "/".
-QString SettingsFolder();

@@ -1,5 +1,5 @@
 // The access functions of the settings file: how stored text reads back.
-#include "app/SettingsFile.h"
+#include "settings/SettingsFile.h"
 
 #include <QTest>
 

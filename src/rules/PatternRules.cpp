@@ -1,4 +1,4 @@
-#include "patterns/PatternRules.h"
+#include "rules/PatternRules.h"
 
 #include <algorithm>
 #include <cstdio>

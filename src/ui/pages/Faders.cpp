@@ -1,5 +1,5 @@
-#include "app/MainForm.h"
-#include "patterns/PatternRules.h"
+#include "ui/MainForm.h"
+#include "rules/PatternRules.h"
 #include "platform/Actions.h"
 #include "platform/SpinEdit.h"
 #include "platform/VSlider.h"

@@ -1,5 +1,5 @@
 // The page "Faders" on a real main window.
-#include "../app/MessageBoxAnswer.h"
+#include "MessageBoxAnswer.h"
 #include "Isolation.h"
 #include "MainWindowFixture.h"
 #include "SacnReceiver.h"

@@ -251,4 +251,4 @@ void TControlsTest::VersionRecord() {
 }
 
 QTEST_MAIN(TControlsTest)
-#include "ControlsTest.moc"
+#include "tst_Controls.moc"

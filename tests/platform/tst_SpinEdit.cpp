@@ -382,4 +382,4 @@ void TSpinEditTest::SliderMaximumAtTop() {
 }
 
 QTEST_MAIN(TSpinEditTest)
-#include "SpinEditTest.moc"
+#include "tst_SpinEdit.moc"

@@ -1,37 +1,8 @@
 // The range edits and the frame settings: every change is coupled and applied
 // at once, except while the program itself fills the controls.
-#include "ui/RangeCoupling.h"
-
-#include "app/MainForm.h"
+#include "rules/RangeCoupling.h"
+#include "ui/MainForm.h"
 #include "platform/SpinEdit.h"
-
-TRange CoupleUniverseFromStart(TRange Range) {
-    if (Range.End < Range.Start)
-        Range.End = Range.Start;
-    if (Range.End > Range.Start + MaxUniverseSpan)
-        Range.End = Range.Start + MaxUniverseSpan;
-    return Range;
-}
-
-TRange CoupleUniverseFromEnd(TRange Range) {
-    if (Range.End < Range.Start)
-        Range.Start = Range.End;
-    if (Range.End > Range.Start + MaxUniverseSpan)
-        Range.Start = Range.End - MaxUniverseSpan;
-    return Range;
-}
-
-TRange CoupleChannelFromStart(TRange Range) {
-    if (Range.End < Range.Start)
-        Range.End = Range.Start;
-    return Range;
-}
-
-TRange CoupleChannelFromEnd(TRange Range) {
-    if (Range.End < Range.Start)
-        Range.Start = Range.End;
-    return Range;
-}
 
 namespace {
 

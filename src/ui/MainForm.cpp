@@ -1,4 +1,4 @@
-#include "app/MainForm.h"
+#include "ui/MainForm.h"
 #include "platform/LogFile.h"
 #include "platform/ThreadTimer.h"
 

@@ -3,8 +3,8 @@
 #include "MessageBoxAnswer.h"
 #include "SacnReceiver.h"
 #include "TempSettings.h"
-#include "app/MainForm.h"
-#include "app/SettingsFile.h"
+#include "ui/MainForm.h"
+#include "settings/SettingsFile.h"
 #include "output/SendFrame.h"
 #include "output/UDPClient.h"
 #include "platform/Actions.h"
@@ -61,7 +61,7 @@ private slots:
 };
 
 static QByteArray Golden() {
-    QFile File(QStringLiteral(LUMORA_APP_TEST_DIR "/FirstRunSettings.xml"));
+    QFile File(QStringLiteral(LUMORA_UI_TEST_DIR "/FirstRunSettings.xml"));
     return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
 }
 

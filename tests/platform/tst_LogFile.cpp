@@ -173,4 +173,4 @@ void TLogFileTest::ManyThreads() {
 }
 
 QTEST_GUILESS_MAIN(TLogFileTest)
-#include "LogFileTest.moc"
+#include "tst_LogFile.moc"
