@@ -30,7 +30,7 @@ void CompareBytes(const QByteArray& Actual, const QByteArray& Expected) {
 
 } // namespace
 
-class TestSACNSender : public QObject {
+class TSACNSenderTest : public QObject {
     Q_OBJECT
 private slots:
     void freshPacket();
@@ -45,7 +45,7 @@ private slots:
     void slotSetters();
 };
 
-void TestSACNSender::freshPacket() {
+void TSACNSenderTest::freshPacket() {
     // The whole datagram of a freshly created sender, field by field.
     const QByteArray Golden = Bytes({0x00, 0x10}) + // preamble size
                               Bytes({0x00, 0x00}) + // post-amble size
@@ -81,7 +81,7 @@ void TestSACNSender::freshPacket() {
     QCOMPARE(Sender.fLevels[1], uint8_t(0));
 }
 
-void TestSACNSender::encodings_data() {
+void TSACNSenderTest::encodings_data() {
     QTest::addColumn<int>("universe");
     QTest::addColumn<int>("sequence");
     QTest::addColumn<int>("startCode");
@@ -106,7 +106,7 @@ void TestSACNSender::encodings_data() {
         << Bytes({0x00, 0xFF}) + QByteArray(510, 0) + Bytes({0x01});
 }
 
-void TestSACNSender::encodings() {
+void TSACNSenderTest::encodings() {
     QFETCH(int, universe);
     QFETCH(int, sequence);
     QFETCH(int, startCode);
@@ -132,7 +132,7 @@ void TestSACNSender::encodings() {
     QCOMPARE(int(Sender.SequenceNumber), sequence);
 }
 
-void TestSACNSender::startCodeReachesLevelsAtBuild() {
+void TSACNSenderTest::startCodeReachesLevelsAtBuild() {
     TSACNSender Sender;
     Sender.SetStartCode(0xDD);
     QCOMPARE(Sender.fLevels[0], uint8_t(0));
@@ -147,7 +147,7 @@ void TestSACNSender::startCodeReachesLevelsAtBuild() {
 }
 
 // The CID field carries the UUID's 16 bytes in their network order.
-void TestSACNSender::cidInUuidOrder() {
+void TSACNSenderTest::cidInUuidOrder() {
     TSACNSender Sender;
     TACNCID Cid;
     Cid.D1 = 0x01234567;
@@ -163,7 +163,7 @@ void TestSACNSender::cidInUuidOrder() {
     QCOMPARE(Sender.CID().D4, uint16_t(0x8123));
 }
 
-void TestSACNSender::sourceName_data() {
+void TSACNSenderTest::sourceName_data() {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QByteArray>("expectedName");
 
@@ -189,7 +189,7 @@ void TestSACNSender::sourceName_data() {
         << "g" + QStringLiteral("\u00E9").toUtf8().repeated(31);
 }
 
-void TestSACNSender::sourceName() {
+void TSACNSenderTest::sourceName() {
     QFETCH(QByteArray, name);
     QFETCH(QByteArray, expectedName);
 
@@ -206,7 +206,7 @@ void TestSACNSender::sourceName() {
     QCOMPARE(QString::fromUtf8(expectedName).toUtf8(), expectedName); // valid UTF-8
 }
 
-void TestSACNSender::streamTerminatedOption() {
+void TSACNSenderTest::streamTerminatedOption() {
     TSACNSender Sender;
     Sender.SetBlockOfSlots(77, 1, 512);
     const QByteArray Plain = ToBytes(Sender.Data());
@@ -219,7 +219,7 @@ void TestSACNSender::streamTerminatedOption() {
     CompareBytes(Masked, Plain);
 }
 
-void TestSACNSender::slotSetters_data() {
+void TSACNSenderTest::slotSetters_data() {
     QTest::addColumn<bool>("allSlots");
     QTest::addColumn<int>("first");
     QTest::addColumn<int>("last");
@@ -234,7 +234,7 @@ void TestSACNSender::slotSetters_data() {
     QTest::newRow("block 10..9 changes nothing") << false << 10 << 9 << 1 << 0;
 }
 
-void TestSACNSender::slotSetters() {
+void TSACNSenderTest::slotSetters() {
     QFETCH(bool, allSlots);
     QFETCH(int, first);
     QFETCH(int, last);
@@ -260,5 +260,5 @@ void TestSACNSender::slotSetters() {
     }
 }
 
-QTEST_APPLESS_MAIN(TestSACNSender)
+QTEST_APPLESS_MAIN(TSACNSenderTest)
 #include "tst_SACNSender.moc"

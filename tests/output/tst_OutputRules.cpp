@@ -5,7 +5,7 @@
 
 #include <QtTest>
 
-class TestOutputRules : public QObject {
+class TOutputRulesTest : public QObject {
     Q_OBJECT
 private slots:
     void multicastHost_data();
@@ -20,7 +20,7 @@ private slots:
     void ipSetEnabled();
 };
 
-void TestOutputRules::multicastHost_data() {
+void TOutputRulesTest::multicastHost_data() {
     QTest::addColumn<int>("universe");
     QTest::addColumn<QString>("expected");
     QTest::newRow("1") << 1 << "239.255.0.1";
@@ -30,13 +30,13 @@ void TestOutputRules::multicastHost_data() {
     QTest::newRow("63999") << 63999 << "239.255.249.255";
 }
 
-void TestOutputRules::multicastHost() {
+void TOutputRulesTest::multicastHost() {
     QFETCH(int, universe);
     QFETCH(QString, expected);
     QCOMPARE(QString::fromStdString(MulticastHost(universe)), expected);
 }
 
-void TestOutputRules::isMulticastHost_data() {
+void TOutputRulesTest::isMulticastHost_data() {
     QTest::addColumn<QString>("host");
     QTest::addColumn<bool>("expected");
     QTest::newRow("first-run octets") << "239.255.0.1" << true;
@@ -52,13 +52,13 @@ void TestOutputRules::isMulticastHost_data() {
     QTest::newRow("no dot") << "239" << false;
 }
 
-void TestOutputRules::isMulticastHost() {
+void TOutputRulesTest::isMulticastHost() {
     QFETCH(QString, host);
     QFETCH(bool, expected);
     QCOMPARE(IsMulticastHost(host.toStdString()), expected);
 }
 
-void TestOutputRules::dottedHost_data() {
+void TOutputRulesTest::dottedHost_data() {
     QTest::addColumn<int>("d1");
     QTest::addColumn<int>("d2");
     QTest::addColumn<int>("d3");
@@ -70,7 +70,7 @@ void TestOutputRules::dottedHost_data() {
     QTest::newRow("loopback") << 127 << 0 << 0 << 1 << "127.0.0.1";
 }
 
-void TestOutputRules::dottedHost() {
+void TOutputRulesTest::dottedHost() {
     QFETCH(int, d1);
     QFETCH(int, d2);
     QFETCH(int, d3);
@@ -79,7 +79,7 @@ void TestOutputRules::dottedHost() {
     QCOMPARE(QString::fromStdString(DottedHost(d1, d2, d3, d4)), expected);
 }
 
-void TestOutputRules::retargetNeeded_data() {
+void TOutputRulesTest::retargetNeeded_data() {
     QTest::addColumn<QString>("endpointHost");
     QTest::addColumn<int>("endpointPort");
     QTest::addColumn<QString>("host");
@@ -97,7 +97,7 @@ void TestOutputRules::retargetNeeded_data() {
         << "239.255.0.1" << 5568 << "239.255.0.1" << 65536 << true;
 }
 
-void TestOutputRules::retargetNeeded() {
+void TOutputRulesTest::retargetNeeded() {
     QFETCH(QString, endpointHost);
     QFETCH(int, endpointPort);
     QFETCH(QString, host);
@@ -108,7 +108,7 @@ void TestOutputRules::retargetNeeded() {
              expected);
 }
 
-void TestOutputRules::ipSetEnabled_data() {
+void TOutputRulesTest::ipSetEnabled_data() {
     QTest::addColumn<int>("portEdit");
     QTest::addColumn<int>("endpointPort");
     QTest::addColumn<QString>("digitsText");
@@ -130,7 +130,7 @@ void TestOutputRules::ipSetEnabled_data() {
                                              << "10.0.0.1" << true << true;
 }
 
-void TestOutputRules::ipSetEnabled() {
+void TOutputRulesTest::ipSetEnabled() {
     QFETCH(int, portEdit);
     QFETCH(int, endpointPort);
     QFETCH(QString, digitsText);
@@ -142,5 +142,5 @@ void TestOutputRules::ipSetEnabled() {
              expected);
 }
 
-QTEST_APPLESS_MAIN(TestOutputRules)
+QTEST_APPLESS_MAIN(TOutputRulesTest)
 #include "tst_OutputRules.moc"

@@ -143,7 +143,7 @@ void SetRange(int32_t First, int32_t Last) {
 
 } // namespace
 
-class TestSendFrame : public QObject {
+class TSendFrameTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -173,11 +173,11 @@ private:
     std::unique_ptr<TSacnReceiver> fReceiver;
 };
 
-void TestSendFrame::initTestCase() {
+void TSendFrameTest::initTestCase() {
     REQUIRE_ISOLATED_NETWORK();
 }
 
-void TestSendFrame::init() {
+void TSendFrameTest::init() {
     FrameRequested = false;
     SetRange(1, 1);
     UseMulticast = false;
@@ -186,7 +186,7 @@ void TestSendFrame::init() {
     QVERIFY(fReceiver->Port() != 0);
 }
 
-void TestSendFrame::unicastRangeInOrder() {
+void TSendFrameTest::unicastRangeInOrder() {
     TSACNSender Sender;
     TUDPClient Client;
     QVERIFY(Target(Client, "127.0.0.1", fReceiver->Port()));
@@ -220,7 +220,7 @@ void TestSendFrame::unicastRangeInOrder() {
     QCOMPARE(Client.Host(), std::string("127.0.0.1"));
 }
 
-void TestSendFrame::multicastGroups() {
+void TSendFrameTest::multicastGroups() {
     QVERIFY(fReceiver->JoinGroup("239.255.0.255"));
     QVERIFY(fReceiver->JoinGroup("239.255.1.0"));
     TSACNSender Sender;
@@ -244,7 +244,7 @@ void TestSendFrame::multicastGroups() {
     QCOMPARE(Client.Port(), fReceiver->Port());
 }
 
-void TestSendFrame::sequenceWraps() {
+void TSendFrameTest::sequenceWraps() {
     TSACNSender Sender;
     TUDPClient Client;
     QVERIFY(Target(Client, "127.0.0.1", fReceiver->Port()));
@@ -262,7 +262,7 @@ void TestSendFrame::sequenceWraps() {
     }
 }
 
-void TestSendFrame::frameRange_data() {
+void TSendFrameTest::frameRange_data() {
     QTest::addColumn<int>("first");
     QTest::addColumn<int>("last");
     QTest::addColumn<QList<int>>("universes");
@@ -278,7 +278,7 @@ void TestSendFrame::frameRange_data() {
         << std::numeric_limits<int32_t>::min() << 1 << QList<int>{1};
 }
 
-void TestSendFrame::frameRange() {
+void TSendFrameTest::frameRange() {
     QFETCH(int, first);
     QFETCH(int, last);
     QFETCH(QList<int>, universes);
@@ -321,7 +321,7 @@ void TestSendFrame::frameRange() {
     QVERIFY(fReceiver->Drain(20).empty());
 }
 
-void TestSendFrame::contract_data() {
+void TSendFrameTest::contract_data() {
     QTest::addColumn<int>("beforeStart"); // requests made before the thread runs
     QTest::addColumn<int>("duringFrame"); // while the first frame is held at its first datagram
     QTest::addColumn<int>("afterFrame");  // at once after the first frame (from its notice)
@@ -339,7 +339,7 @@ void TestSendFrame::contract_data() {
 // What the window thread relies on: every request is answered by a frame that
 // begins after it, requests that meet merge into one frame, frames are at
 // least a millisecond apart, and a stop lets the frame in progress finish.
-void TestSendFrame::contract() {
+void TSendFrameTest::contract() {
     QFETCH(int, beforeStart);
     QFETCH(int, duringFrame);
     QFETCH(int, afterFrame);
@@ -389,7 +389,7 @@ void TestSendFrame::contract() {
     QCOMPARE(int(Sender.SequenceNumber), frames);
 }
 
-void TestSendFrame::loneRequestAtOnce() {
+void TSendFrameTest::loneRequestAtOnce() {
     // An idle thread sleeps until asked and then sends at once: no poll and no
     // merge wait stands between a lone request and its frame. The median of a
     // few requests keeps one slow wake-up of a busy machine out of it.
@@ -413,7 +413,7 @@ void TestSendFrame::loneRequestAtOnce() {
              qPrintable(QStringLiteral("median %1 ms").arg(Ms[Ms.size() / 2])));
 }
 
-void TestSendFrame::keepAlive_data() {
+void TSendFrameTest::keepAlive_data() {
     QTest::addColumn<bool>("repeatOn");
     QTest::newRow("frame repeat off") << false;
     QTest::newRow("frame repeat on") << true;
@@ -423,7 +423,7 @@ void TestSendFrame::keepAlive_data() {
 // levels and then a keep-alive every 800..1000 ms, each a frame of its own; a
 // receiver never goes a second without a packet. With frame repeat on, the
 // thread adds nothing to what is asked for.
-void TestSendFrame::keepAlive() {
+void TSendFrameTest::keepAlive() {
     QFETCH(bool, repeatOn);
     TSACNSender Sender;
     TUDPClient Client;
@@ -482,7 +482,7 @@ void TestSendFrame::keepAlive() {
     QCOMPARE(int(Log.Notices().back().Sequence), int(Frames) - 1);
 }
 
-void TestSendFrame::keepAliveFollowsRepeat() {
+void TSendFrameTest::keepAliveFollowsRepeat() {
     // When frame repeat is switched off, the keep-alive takes over from the
     // last repeat frame without a second's silence.
     TSACNSender Sender;
@@ -505,7 +505,7 @@ void TestSendFrame::keepAliveFollowsRepeat() {
     QCOMPARE(int(Next->Sequence()), 1);
 }
 
-void TestSendFrame::unicastToGroupRefused_data() {
+void TSendFrameTest::unicastToGroupRefused_data() {
     QTest::addColumn<QString>("host");
     QTest::newRow("universe 1's group") << "239.255.0.1";
     QTest::newRow("low multicast") << "224.0.1.1";
@@ -514,7 +514,7 @@ void TestSendFrame::unicastToGroupRefused_data() {
 
 // In unicast, a multicast host would hand every universe's packet to one
 // universe's group: nothing is sent, and the notice says what is needed.
-void TestSendFrame::unicastToGroupRefused() {
+void TSendFrameTest::unicastToGroupRefused() {
     QFETCH(QString, host);
     const std::string Host = host.toStdString();
     QVERIFY(fReceiver->JoinGroup(Host));
@@ -544,7 +544,7 @@ void TestSendFrame::unicastToGroupRefused() {
     QCOMPARE(Log.Notices()[1].Error, std::string());
 }
 
-void TestSendFrame::idleSpell() {
+void TSendFrameTest::idleSpell() {
     // Idle for longer than it keeps polling, the thread sleeps until asked: a
     // request still gets its frame, and a stop still ends the thread.
     TSACNSender Sender;
@@ -565,7 +565,7 @@ void TestSendFrame::idleSpell() {
     QCOMPARE(int(Sender.SequenceNumber), 3);
 }
 
-void TestSendFrame::levelsWrittenBetweenFrames() {
+void TSendFrameTest::levelsWrittenBetweenFrames() {
     // Levels change as fast as the window thread can write them, while frames
     // go out: no packet is built from a half-written change, and the frame
     // that answers the last request carries the last change.
@@ -605,14 +605,14 @@ void TestSendFrame::levelsWrittenBetweenFrames() {
     }
 }
 
-void TestSendFrame::sendFailureSurvived_data() {
+void TSendFrameTest::sendFailureSurvived_data() {
     QTest::addColumn<QString>("host");
     QTest::addColumn<bool>("portZero");
     QTest::newRow("port 0") << "127.0.0.1" << true;
     QTest::newRow("invalid host text") << "127.0.0.300" << false;
 }
 
-void TestSendFrame::sendFailureSurvived() {
+void TSendFrameTest::sendFailureSurvived() {
     QFETCH(QString, host);
     QFETCH(bool, portZero);
     TSACNSender Sender;
@@ -644,7 +644,7 @@ void TestSendFrame::sendFailureSurvived() {
     QCOMPARE(Log.Notices()[1].Error, std::string());
 }
 
-void TestSendFrame::restOfFrameAfterFailure() {
+void TSendFrameTest::restOfFrameAfterFailure() {
     TSACNSender Sender;
     TRefusingClient Client;
     QVERIFY(Target(Client, "127.0.0.1", fReceiver->Port()));
@@ -677,7 +677,7 @@ void TestSendFrame::restOfFrameAfterFailure() {
 // shared state and the endpoint first, then TargetChanged (or the stop).
 enum TEnding { ShrinkRange, MoveRange, NewPort, NewHost, Stop };
 
-void TestSendFrame::streamsEnd_data() {
+void TSendFrameTest::streamsEnd_data() {
     QTest::addColumn<int>("ending");
     QTest::addColumn<bool>("repeat"); // frame repeat on, else the keep-alive runs
     QTest::addColumn<QList<int>>("ended");
@@ -695,7 +695,7 @@ void TestSendFrame::streamsEnd_data() {
     QTest::newRow("stop") << int(Stop) << false << QList<int>{1, 2, 3, 4} << QList<int>{};
 }
 
-void TestSendFrame::streamsEnd() {
+void TSendFrameTest::streamsEnd() {
     QFETCH(int, ending);
     QFETCH(bool, repeat);
     QFETCH(QList<int>, ended);
@@ -790,5 +790,5 @@ void TestSendFrame::streamsEnd() {
         QVERIFY(fReceiver->Receive(1, 300).empty());
 }
 
-QTEST_APPLESS_MAIN(TestSendFrame)
+QTEST_APPLESS_MAIN(TSendFrameTest)
 #include "tst_SendFrame.moc"

@@ -7,7 +7,7 @@
 
 #include <QtTest>
 
-class TestUDPClient : public QObject {
+class TUDPClientTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -20,11 +20,11 @@ private slots:
     void hostIsMulticast();
 };
 
-void TestUDPClient::initTestCase() {
+void TUDPClientTest::initTestCase() {
     REQUIRE_ISOLATED_NETWORK();
 }
 
-void TestUDPClient::hostAndPortReadBack() {
+void TUDPClientTest::hostAndPortReadBack() {
     // Texts are kept as set, even ones that are no address: the output
     // settings compare them exactly.
     TUDPClient Client;
@@ -38,7 +38,7 @@ void TestUDPClient::hostAndPortReadBack() {
     }
 }
 
-void TestUDPClient::deliversOneDatagram() {
+void TUDPClientTest::deliversOneDatagram() {
     TSacnReceiver Receiver;
     QVERIFY(Receiver.Port() != 0);
     TUDPClient Client;
@@ -60,7 +60,7 @@ void TestUDPClient::deliversOneDatagram() {
     QVERIFY(!Receiver.Next(50).has_value());
 }
 
-void TestUDPClient::openAndClose() {
+void TUDPClientTest::openAndClose() {
     TSacnReceiver Receiver;
     TUDPClient Client;
     Client.SetHost("127.0.0.1");
@@ -81,7 +81,7 @@ void TestUDPClient::openAndClose() {
     QCOMPARE(Receiver.Drain(50).size(), std::size_t(1));
 }
 
-void TestUDPClient::sendFailures_data() {
+void TUDPClientTest::sendFailures_data() {
     QTest::addColumn<QString>("host");
     QTest::addColumn<int>("port");
     QTest::newRow("port 0") << "127.0.0.1" << 0;
@@ -91,7 +91,7 @@ void TestUDPClient::sendFailures_data() {
     QTest::newRow("empty") << "" << 5568;
 }
 
-void TestUDPClient::sendFailures() {
+void TUDPClientTest::sendFailures() {
     QFETCH(QString, host);
     QFETCH(int, port);
     TUDPClient Client;
@@ -113,7 +113,7 @@ void TestUDPClient::sendFailures() {
     QVERIFY(Receiver.Next(2000).has_value());
 }
 
-void TestUDPClient::hostIsMulticast_data() {
+void TUDPClientTest::hostIsMulticast_data() {
     QTest::addColumn<QString>("host");
     QTest::addColumn<bool>("multicast");
     QTest::newRow("below the block") << "223.255.255.255" << false;
@@ -125,7 +125,7 @@ void TestUDPClient::hostIsMulticast_data() {
     QTest::newRow("not an address") << "239.255.0" << false;
 }
 
-void TestUDPClient::hostIsMulticast() {
+void TUDPClientTest::hostIsMulticast() {
     QFETCH(QString, host);
     QFETCH(bool, multicast);
     TUDPClient Client;
@@ -133,5 +133,5 @@ void TestUDPClient::hostIsMulticast() {
     QCOMPARE(Client.HostIsMulticast(), multicast);
 }
 
-QTEST_APPLESS_MAIN(TestUDPClient)
+QTEST_APPLESS_MAIN(TUDPClientTest)
 #include "tst_UDPClient.moc"

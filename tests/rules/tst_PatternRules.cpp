@@ -4,7 +4,7 @@
 
 #include <QTest>
 
-class tst_PatternRules : public QObject {
+class TPatternRulesTest : public QObject {
     Q_OBJECT
 private slots:
     void colourChannels_data();
@@ -23,7 +23,7 @@ private slots:
     void bufferHelpersLeaveIndexZero();
 };
 
-void tst_PatternRules::colourChannels_data() {
+void TPatternRulesTest::colourChannels_data() {
     QTest::addColumn<int>("Offset");
     QTest::addColumn<int>("Start");
     QTest::addColumn<int>("End");
@@ -39,7 +39,7 @@ void tst_PatternRules::colourChannels_data() {
     QTest::newRow("blue 511..512") << 2 << 511 << 512 << "" << 0;
 }
 
-void tst_PatternRules::colourChannels() {
+void TPatternRulesTest::colourChannels() {
     QFETCH(int, Offset);
     QFETCH(int, Start);
     QFETCH(int, End);
@@ -50,7 +50,7 @@ void tst_PatternRules::colourChannels() {
     QCOMPARE(int(Got.count()), Count);
 }
 
-void tst_PatternRules::chaseStepChannels_data() {
+void TPatternRulesTest::chaseStepChannels_data() {
     QTest::addColumn<int>("Grouping");
     QTest::addColumn<int>("Channel");
     QTest::addColumn<int>("Start");
@@ -86,7 +86,7 @@ void tst_PatternRules::chaseStepChannels_data() {
     QTest::newRow("16 past a narrowed range") << 18 << 489 << 3 << 5 << "3-5";
 }
 
-void tst_PatternRules::chaseStepChannels() {
+void TPatternRulesTest::chaseStepChannels() {
     QFETCH(int, Grouping);
     QFETCH(int, Channel);
     QFETCH(int, Start);
@@ -98,7 +98,7 @@ void tst_PatternRules::chaseStepChannels() {
 }
 
 // From a first step, "F" steps forward and "B" back; the steps reached.
-void tst_PatternRules::chaseSteps_data() {
+void TPatternRulesTest::chaseSteps_data() {
     QTest::addColumn<int>("Grouping");
     QTest::addColumn<int>("Start");
     QTest::addColumn<int>("End");
@@ -131,7 +131,7 @@ void tst_PatternRules::chaseSteps_data() {
     QTest::newRow("3 below the range back") << 5 << 2 << 12 << 1 << "BF" << QList<int>{11, 2};
 }
 
-void tst_PatternRules::chaseSteps() {
+void TPatternRulesTest::chaseSteps() {
     QFETCH(int, Grouping);
     QFETCH(int, Start);
     QFETCH(int, End);
@@ -152,13 +152,13 @@ void tst_PatternRules::chaseSteps() {
 // any channel number, every move lands on a step of the mode; what a step
 // lights lies in the range and begins where its label says; one cycle
 // forward lights every channel of the range, and back retraces it.
-void tst_PatternRules::everyStepInRange_data() {
+void TPatternRulesTest::everyStepInRange_data() {
     QTest::addColumn<int>("Grouping");
     for (int Grouping = 0; Grouping < ChaseGroupingCount; ++Grouping)
         QTest::addRow("grouping %d", Grouping) << Grouping;
 }
 
-void tst_PatternRules::everyStepInRange() {
+void TPatternRulesTest::everyStepInRange() {
     QFETCH(int, Grouping);
     const QList<QPair<int, int>> Ranges{{1, 10},  {2, 13},    {3, 5},     {7, 7},
                                         {10, 30}, {500, 512}, {489, 504}, {1, 512}};
@@ -208,7 +208,7 @@ void tst_PatternRules::everyStepInRange() {
     }
 }
 
-void tst_PatternRules::toggledLevel_data() {
+void TPatternRulesTest::toggledLevel_data() {
     QTest::addColumn<int>("Value");
     QTest::addColumn<int>("Toggled");
     QTest::newRow("0") << 0 << 255;
@@ -217,13 +217,13 @@ void tst_PatternRules::toggledLevel_data() {
     QTest::newRow("255") << 255 << 0;
 }
 
-void tst_PatternRules::toggledLevel() {
+void TPatternRulesTest::toggledLevel() {
     QFETCH(int, Value);
     QFETCH(int, Toggled);
     QCOMPARE(ToggledLevel(Value), Toggled);
 }
 
-void tst_PatternRules::lightsOutside_data() {
+void TPatternRulesTest::lightsOutside_data() {
     QTest::addColumn<QString>("Lit");
     QTest::addColumn<int>("First");
     QTest::addColumn<int>("Last");
@@ -236,7 +236,7 @@ void tst_PatternRules::lightsOutside_data() {
     QTest::newRow("whole universe") << QStringLiteral("1-512") << 1 << 512 << false;
 }
 
-void tst_PatternRules::lightsOutside() {
+void TPatternRulesTest::lightsOutside() {
     QFETCH(QString, Lit);
     QFETCH(int, First);
     QFETCH(int, Last);
@@ -248,14 +248,14 @@ void tst_PatternRules::lightsOutside() {
     QCOMPARE(LightsOutside(Levels, First, Last), Outside);
 }
 
-void tst_PatternRules::chaseChannelCaption() {
+void TPatternRulesTest::chaseChannelCaption() {
     QCOMPARE(QString::fromStdString(ChaseChannelCaption(0)), QStringLiteral("CH 0"));
     QCOMPARE(QString::fromStdString(ChaseChannelCaption(505)), QStringLiteral("CH 505"));
     QCOMPARE(QString::fromStdString(ChaseChannelCaption(-5)), QStringLiteral("CH -5"));
 }
 
 // Index 0 is the start-code position: the page writers never touch it.
-void tst_PatternRules::bufferHelpersLeaveIndexZero() {
+void TPatternRulesTest::bufferHelpersLeaveIndexZero() {
     TDMXArray From{};
     TDMXArray To{};
     To[0] = 7;
@@ -271,5 +271,5 @@ void tst_PatternRules::bufferHelpersLeaveIndexZero() {
     QCOMPARE(int(To[0]), 7);
 }
 
-QTEST_APPLESS_MAIN(tst_PatternRules)
+QTEST_APPLESS_MAIN(TPatternRulesTest)
 #include "tst_PatternRules.moc"

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-class tst_Chaser : public QObject {
+class TChaserTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -40,11 +40,11 @@ private:
     TfmMain* F = nullptr;
 };
 
-void tst_Chaser::initTestCase() {
+void TChaserTest::initTestCase() {
     REQUIRE_ISOLATED_NETWORK();
 }
 
-void tst_Chaser::init() {
+void TChaserTest::init() {
     Fx = std::make_unique<TMainWindowFixture>();
     F = &Fx->Form();
     Intensity = 255;
@@ -53,17 +53,17 @@ void tst_Chaser::init() {
         Fx->HoldFrames();
 }
 
-void tst_Chaser::cleanup() {
+void TChaserTest::cleanup() {
     F = nullptr;
     Fx.reset();
 }
 
-QString tst_Chaser::Shown() const {
+QString TChaserTest::Shown() const {
     return F->laChaseChannel->text() + QStringLiteral(": ") +
            ChannelsText(LitChannels(F->ChaserLevels));
 }
 
-std::optional<bool> tst_Chaser::Apply(const QString& Op) {
+std::optional<bool> TChaserTest::Apply(const QString& Op) {
     const QChar Kind = Op[0];
     // Every operation but "Pause" sends a step, unless its button is disabled.
     bool Sends = true;
@@ -111,7 +111,7 @@ std::optional<bool> tst_Chaser::Apply(const QString& Op) {
     return Sends;
 }
 
-void tst_Chaser::CheckShownStep(const QString& Where) const {
+void TChaserTest::CheckShownStep(const QString& Where) const {
     const TChannelSet Lit = LitChannels(F->ChaserLevels);
     QVERIFY2((Lit & ~ChannelBlock(F->StartChannel, F->EndChannel)).none(),
              qPrintable(Where + QStringLiteral(": lit outside the range")));
@@ -139,7 +139,7 @@ void tst_Chaser::CheckShownStep(const QString& Where) const {
 // button does nothing), "T" is a tick of the chase timer, "S<a>-<b>" sets the
 // channel range to a..b, "V" visits the RGB page and comes back. After each
 // one the label and the lit channels.
-void tst_Chaser::steps_data() {
+void TChaserTest::steps_data() {
     QTest::addColumn<int>("Start");
     QTest::addColumn<int>("End");
     QTest::addColumn<QStringList>("Operations");
@@ -191,7 +191,7 @@ void tst_Chaser::steps_data() {
         << QStringList{"CH 512: 512", "CH 512: 512", "CH 512: 512", "CH 512: 512"};
 }
 
-void tst_Chaser::steps() {
+void TChaserTest::steps() {
     QFETCH(int, Start);
     QFETCH(int, End);
     QFETCH(QStringList, Operations);
@@ -238,7 +238,7 @@ void tst_Chaser::steps() {
 // carry exactly the expected channels, all within the channel range of the
 // moment. After a range change ("S") the step is not recomputed until the
 // next operation; coming back to the page ("V") is one.
-void tst_Chaser::litInRangeOnTheWire_data() {
+void TChaserTest::litInRangeOnTheWire_data() {
     QTest::addColumn<int>("Start");
     QTest::addColumn<int>("End");
     QTest::addColumn<QStringList>("Operations");
@@ -298,7 +298,7 @@ void tst_Chaser::litInRangeOnTheWire_data() {
                        "481-496", "481-496", "3-5",  "3-5"};
 }
 
-void tst_Chaser::litInRangeOnTheWire() {
+void TChaserTest::litInRangeOnTheWire() {
     QFETCH(int, Start);
     QFETCH(int, End);
     QFETCH(QStringList, Operations);
@@ -349,7 +349,7 @@ void tst_Chaser::litInRangeOnTheWire() {
 
 // Run and a new grouping mode start from a step the mode reaches: the label
 // names what is lit ("CH n": a block from channel n, or colour phase n).
-void tst_Chaser::startsFromReachableStep_data() {
+void TChaserTest::startsFromReachableStep_data() {
     QTest::addColumn<int>("Start");
     QTest::addColumn<int>("End");
     QTest::addColumn<QStringList>("Operations");
@@ -384,7 +384,7 @@ void tst_Chaser::startsFromReachableStep_data() {
         << QStringList{"CH 1: 10-28/3", "CH 2: 11-29/3", "CH 10: 10-13"};
 }
 
-void tst_Chaser::startsFromReachableStep() {
+void TChaserTest::startsFromReachableStep() {
     QFETCH(int, Start);
     QFETCH(int, End);
     QFETCH(QStringList, Operations);
@@ -412,7 +412,7 @@ void tst_Chaser::startsFromReachableStep() {
 
 // Run, pause and reset with the timer; an unchanged delay never restarts a
 // pending tick, a reset does.
-void tst_Chaser::runPauseReset() {
+void TChaserTest::runPauseReset() {
     F->slChaseDelay->SetPosition(200);
     Fx->ShowPage(ChaserPage);
     Fx->ChooseGrouping(5);
@@ -461,7 +461,7 @@ void tst_Chaser::runPauseReset() {
 }
 
 // The timer itself steps the chase, at the edit's shortest delay.
-void tst_Chaser::timerSteps() {
+void TChaserTest::timerSteps() {
     Fx->ShowPage(ChaserPage);
     F->edChaseDelay->SetValue(20);
     QCOMPARE(F->slChaseDelay->Position(), 2);
@@ -483,7 +483,7 @@ void tst_Chaser::timerSteps() {
 
 // While another page is shown the timer ticks but the chase stands still;
 // coming back sends the step last computed.
-void tst_Chaser::standsStillOnAnotherPage() {
+void TChaserTest::standsStillOnAnotherPage() {
     F->slChaseDelay->SetPosition(200);
     Fx->SetRange(1, 12);
     Fx->ShowPage(ChaserPage);
@@ -512,7 +512,7 @@ void tst_Chaser::standsStillOnAnotherPage() {
 
 // The delay edit shows ten times the slider; the timer takes the new delay
 // only with the next computed step.
-void tst_Chaser::delayPair() {
+void TChaserTest::delayPair() {
     QCOMPARE(F->edChaseDelay->Value(), 200);
     QCOMPARE(F->slChaseDelay->Position(), 20);
     F->slChaseDelay->SetPosition(7);
@@ -529,5 +529,5 @@ void tst_Chaser::delayPair() {
     QCOMPARE(F->ChaseTimer->interval(), 1230);
 }
 
-QTEST_MAIN(tst_Chaser)
+QTEST_MAIN(TChaserTest)
 #include "tst_Chaser.moc"

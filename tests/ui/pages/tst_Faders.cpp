@@ -7,7 +7,7 @@
 
 #include <QTest>
 
-class tst_Faders : public QObject {
+class TFadersTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -35,11 +35,11 @@ private:
     TfmMain* F = nullptr;
 };
 
-void tst_Faders::initTestCase() {
+void TFadersTest::initTestCase() {
     REQUIRE_ISOLATED_NETWORK();
 }
 
-void tst_Faders::init() {
+void TFadersTest::init() {
     Fx = std::make_unique<TMainWindowFixture>();
     F = &Fx->Form();
     // The wire tests keep the transmission thread.
@@ -49,12 +49,12 @@ void tst_Faders::init() {
     Fx->TakeFrameRequest();
 }
 
-void tst_Faders::cleanup() {
+void TFadersTest::cleanup() {
     F = nullptr;
     Fx.reset();
 }
 
-QStringList tst_Faders::Captions() const {
+QStringList TFadersTest::Captions() const {
     QStringList Texts;
     for (TSpinEdit* Edit : F->edFader)
         Texts << Edit->Caption();
@@ -62,7 +62,7 @@ QStringList tst_Faders::Captions() const {
 }
 
 // The fader values, after checking that each slider shows its edit's value.
-QList<int> tst_Faders::FaderValues() const {
+QList<int> TFadersTest::FaderValues() const {
     QList<int> Values;
     for (int k = 0; k < 12; ++k) {
         if (F->slFader[k]->Position() != F->edFader[k]->Value())
@@ -72,7 +72,7 @@ QList<int> tst_Faders::FaderValues() const {
     return Values;
 }
 
-void tst_Faders::SetFaderLevels(const QString& Levels) {
+void TFadersTest::SetFaderLevels(const QString& Levels) {
     for (const QString& Pair : Levels.split(u',', Qt::SkipEmptyParts)) {
         const int Channel = Pair.section(u':', 0, 0).toInt();
         const int Start = std::min(Channel, 501);
@@ -109,7 +109,7 @@ static QStringList Numbers(int From) {
 
 // Moving the window of faders shows the stored levels of the new channels and
 // leaves the frame as it was.
-void tst_Faders::startMoves() {
+void TFadersTest::startMoves() {
     QCOMPARE(Captions(), Numbers(1));
     F->slFader[2]->SetPosition(200);
     QCOMPARE(F->edFader[2]->Value(), 200);
@@ -128,7 +128,7 @@ void tst_Faders::startMoves() {
 }
 
 // The last bank covers 501..512 and no value moves it further.
-void tst_Faders::lastBank() {
+void TFadersTest::lastBank() {
     F->edFaderStart->SetValue(600);
     QCOMPARE(F->FaderStart, 501);
     QCOMPARE(Captions(), Numbers(501));
@@ -140,7 +140,7 @@ void tst_Faders::lastBank() {
     QCOMPARE(F->slFader[11]->Position(), 77);
 }
 
-void tst_Faders::allOnThenMove() {
+void TFadersTest::allOnThenMove() {
     F->btAllFadersOn->click();
     QCOMPARE(Fx->SentText(), QStringLiteral("1-512"));
     QCOMPARE(ChannelsText(LitChannels(F->FaderLevels)), QStringLiteral("1-512"));
@@ -153,7 +153,7 @@ void tst_Faders::allOnThenMove() {
     QCOMPARE(Fx->SentText(), QStringLiteral("1-512"));
 }
 
-void tst_Faders::allOff_data() {
+void TFadersTest::allOff_data() {
     QTest::addColumn<int>("InView");
     QTest::newRow("faders in view at 0") << 0;
     QTest::newRow("a fader in view at 40") << 40;
@@ -161,7 +161,7 @@ void tst_Faders::allOff_data() {
 
 // "All Faders Off" clears both buffers and asks for a frame, also when no
 // fader in view moves.
-void tst_Faders::allOff() {
+void TFadersTest::allOff() {
     QFETCH(int, InView);
     F->slFader[0]->SetPosition(90); // channel 1
     F->edFaderStart->SetValue(13);
@@ -179,7 +179,7 @@ void tst_Faders::allOff() {
 
 // "All Faders On" / "All Faders Off" reach the wire and the channel data
 // window at once, whether or not a fader in view moves.
-void tst_Faders::allFadersOnTheWire_data() {
+void TFadersTest::allFadersOnTheWire_data() {
     QTest::addColumn<QString>("Levels"); // set before, "channel:level,..."
     QTest::addColumn<int>("Start");      // the bank shown when the button is pressed
     QTest::addColumn<bool>("On");
@@ -194,7 +194,7 @@ void tst_Faders::allFadersOnTheWire_data() {
     QTest::newRow("On, a fader in view at 40") << "252:40" << 250 << true << "1-512@255";
 }
 
-void tst_Faders::allFadersOnTheWire() {
+void TFadersTest::allFadersOnTheWire() {
     QFETCH(QString, Levels);
     QFETCH(int, Start);
     QFETCH(bool, On);
@@ -227,7 +227,7 @@ void tst_Faders::allFadersOnTheWire() {
     QCOMPARE(FaderValues(), QList<int>(12, On ? 255 : 0));
 }
 
-void tst_Faders::toggle_data() {
+void TFadersTest::toggle_data() {
     QTest::addColumn<int>("Fader");
     QTest::addColumn<int>("Before");
     QTest::addColumn<int>("After");
@@ -237,7 +237,7 @@ void tst_Faders::toggle_data() {
     QTest::newRow("12 at 255") << 12 << 255 << 0;
 }
 
-void tst_Faders::toggle() {
+void TFadersTest::toggle() {
     QFETCH(int, Fader);
     QFETCH(int, Before);
     QFETCH(int, After);
@@ -258,7 +258,7 @@ void tst_Faders::toggle() {
 // then ApplyOutput): the faders of channels 1..12 show the Faders page's
 // levels, which stay in its buffer and out of the frame while another page
 // is shown.
-void tst_Faders::defaultsBringStartBack() {
+void TFadersTest::defaultsBringStartBack() {
     F->edFader[1]->SetValue(90); // channel 2
     F->edFaderStart->SetValue(13);
     Fx->ShowPage(RGBPage);
@@ -282,7 +282,7 @@ void tst_Faders::defaultsBringStartBack() {
 // "Defaults" pressed on the RGB / Single page sends that page's levels only,
 // however the Faders page's bank moves; the Faders page shows its own again
 // when it comes back.
-void tst_Faders::defaultsKeepShownPageOnTheWire_data() {
+void TFadersTest::defaultsKeepShownPageOnTheWire_data() {
     QTest::addColumn<QString>("Faders"); // "channel:level,..." on the Faders page
     QTest::addColumn<int>("Start");      // the bank left in view
     QTest::addColumn<int>("Single");     // the single level on channels 1..6
@@ -292,7 +292,7 @@ void tst_Faders::defaultsKeepShownPageOnTheWire_data() {
     QTest::newRow("RGB at 50, bank 1") << "2:90" << 1 << 50 << "2@90";
 }
 
-void tst_Faders::defaultsKeepShownPageOnTheWire() {
+void TFadersTest::defaultsKeepShownPageOnTheWire() {
     QFETCH(QString, Faders);
     QFETCH(int, Start);
     QFETCH(int, Single);
@@ -334,5 +334,5 @@ void tst_Faders::defaultsKeepShownPageOnTheWire() {
     QCOMPARE(Last, FadersWire);
 }
 
-QTEST_MAIN(tst_Faders)
+QTEST_MAIN(TFadersTest)
 #include "tst_Faders.moc"

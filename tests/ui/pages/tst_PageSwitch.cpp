@@ -7,7 +7,7 @@
 
 #include <QTest>
 
-class tst_PageSwitch : public QObject {
+class TPageSwitchTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -16,12 +16,12 @@ private slots:
     void endToEnd();
 };
 
-void tst_PageSwitch::initTestCase() {
+void TPageSwitchTest::initTestCase() {
     REQUIRE_ISOLATED_NETWORK();
 }
 
 // Each page's levels come back with the page, without touching a control.
-void tst_PageSwitch::levelsReturn() {
+void TPageSwitchTest::levelsReturn() {
     TMainWindowFixture W;
     W.HoldFrames();
     W.SetRange(1, 6);
@@ -51,7 +51,7 @@ void tst_PageSwitch::levelsReturn() {
 }
 
 // A switch sends exactly one frame, also when the levels stay the same.
-void tst_PageSwitch::oneFramePerSwitch() {
+void TPageSwitchTest::oneFramePerSwitch() {
     TMainWindowFixture W;
     TSacnReceiver Receiver;
     QVERIFY(Receiver.Port() != 0);
@@ -70,7 +70,7 @@ void tst_PageSwitch::oneFramePerSwitch() {
 
 // Red to 200 on channels 1..6, universes 1..2, unicast to this machine: two
 // packets, one per universe, with slots 1 and 4 at 200 and one sequence number.
-void tst_PageSwitch::endToEnd() {
+void TPageSwitchTest::endToEnd() {
     TMainWindowFixture W;
     TSacnReceiver Receiver;
     W.SetRange(1, 6);
@@ -107,5 +107,5 @@ void tst_PageSwitch::endToEnd() {
     }
 }
 
-QTEST_MAIN(tst_PageSwitch)
+QTEST_MAIN(TPageSwitchTest)
 #include "tst_PageSwitch.moc"

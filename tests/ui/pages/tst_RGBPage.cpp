@@ -4,7 +4,7 @@
 
 #include <QTest>
 
-class tst_RGBPage : public QObject {
+class TRGBPageTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -41,22 +41,22 @@ TColumn Column(const TfmMain& F, const QString& Name) {
 
 } // namespace
 
-void tst_RGBPage::initTestCase() {
+void TRGBPageTest::initTestCase() {
     REQUIRE_ISOLATED_NETWORK();
 }
 
-void tst_RGBPage::init() {
+void TRGBPageTest::init() {
     Fx = std::make_unique<TMainWindowFixture>();
     F = &Fx->Form();
     Fx->HoldFrames();
 }
 
-void tst_RGBPage::cleanup() {
+void TRGBPageTest::cleanup() {
     F = nullptr;
     Fx.reset();
 }
 
-void tst_RGBPage::colourChannels_data() {
+void TRGBPageTest::colourChannels_data() {
     QTest::addColumn<QString>("Colour");
     QTest::addColumn<bool>("ByEdit");
     QTest::addColumn<int>("Start");
@@ -77,7 +77,7 @@ void tst_RGBPage::colourChannels_data() {
 
 // A level reaches exactly its channels, in the page's buffer and in the frame,
 // and always refreshes and asks for a frame, even when it writes nothing.
-void tst_RGBPage::colourChannels() {
+void TRGBPageTest::colourChannels() {
     QFETCH(QString, Colour);
     QFETCH(bool, ByEdit);
     QFETCH(int, Start);
@@ -107,7 +107,7 @@ void tst_RGBPage::colourChannels() {
 
 // The single level moves the colour controls without writing; a colour
 // change afterwards rewrites only its own channels.
-void tst_RGBPage::singleThenColour() {
+void TRGBPageTest::singleThenColour() {
     Fx->SetRange(5, 8);
     F->slIntensity->SetPosition(100);
     for (TSpinEdit* Edit : {F->edIntensity, F->edRed, F->edGreen, F->edBlue})
@@ -129,7 +129,7 @@ void tst_RGBPage::singleThenColour() {
     QVERIFY(!F->AdjustingRed);
 }
 
-void tst_RGBPage::toggle_data() {
+void TRGBPageTest::toggle_data() {
     QTest::addColumn<QString>("Colour");
     QTest::addColumn<int>("Before");
     QTest::addColumn<int>("After");
@@ -143,7 +143,7 @@ void tst_RGBPage::toggle_data() {
 
 // "TGL" snaps a level between off and full through the edit, so slider,
 // buffers and frame follow; on the single level the colour controls follow too.
-void tst_RGBPage::toggle() {
+void TRGBPageTest::toggle() {
     QFETCH(QString, Colour);
     QFETCH(int, Before);
     QFETCH(int, After);
@@ -169,5 +169,5 @@ void tst_RGBPage::toggle() {
     }
 }
 
-QTEST_MAIN(tst_RGBPage)
+QTEST_MAIN(TRGBPageTest)
 #include "tst_RGBPage.moc"
