@@ -33,7 +33,6 @@ public:
     bool Checked() const { return fChecked; }
     // Sets the checked state without executing.
     void SetChecked(bool Checked);
-    bool AutoCheck() const { return fAutoCheck; }
 
     // What a press of a bound button does: flip (when toggling), then OnExecute.
     // Does nothing while disabled.

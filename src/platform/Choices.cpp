@@ -70,7 +70,7 @@ TRadioButton::TRadioButton(QWidget* Parent, const QString& Name, const QString& 
     });
 }
 
-void TRadioButton::SetChecked(bool Checked) {
+void TRadioButton::SetSelected(bool Checked) {
     if (Checked == isChecked())
         return;
     if (Checked) {

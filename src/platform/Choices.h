@@ -38,7 +38,8 @@ class TRadioButton : public QRadioButton {
 public:
     TRadioButton(QWidget* Parent, const QString& Name, const QString& Caption);
     bool Checked() const { return isChecked(); }
-    void SetChecked(bool Checked);
+    // Checks or clears the button; clearing leaves the group with none checked.
+    void SetSelected(bool Checked);
 
 signals:
     void OnClick(QObject* Sender);

@@ -25,19 +25,19 @@ TfmAbout::TfmAbout(QWidget* Parent)
     WindowFont.setPointSize(8);
     setFont(WindowFont);
 
-    RTFLabel1 = new QLabel(this);
-    RTFLabel1->setObjectName(QStringLiteral("RTFLabel1"));
-    RTFLabel1->setGeometry(0, 0, 240, 57);
-    RTFLabel1->setWordWrap(false);
-    RTFLabel1->setTextFormat(Qt::RichText);
-    RTFLabel1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    RTFLabel1->setContentsMargins(8, 0, 4, 0);
-    RTFLabel1->setAutoFillBackground(true);
-    QPalette Banner = RTFLabel1->palette();
+    laAboutText = new QLabel(this);
+    laAboutText->setObjectName(QStringLiteral("laAboutText"));
+    laAboutText->setGeometry(0, 0, 240, 57);
+    laAboutText->setWordWrap(false);
+    laAboutText->setTextFormat(Qt::RichText);
+    laAboutText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    laAboutText->setContentsMargins(8, 0, 4, 0);
+    laAboutText->setAutoFillBackground(true);
+    QPalette Banner = laAboutText->palette();
     Banner.setColor(QPalette::Window, QColor(0x1F, 0x3A, 0x5F));
     Banner.setColor(QPalette::WindowText, Qt::white);
-    RTFLabel1->setPalette(Banner);
-    RTFLabel1->setText(
+    laAboutText->setPalette(Banner);
+    laAboutText->setText(
         QStringLiteral("<div style=\"font-size:13pt; font-weight:bold;\">%1 Test Source</div>"
                        "<div style=\"font-size:8pt;\">sACN test levels by "
                        "<span style=\"color:#FFD24A;\">%2</span></div>")

@@ -14,7 +14,7 @@ public:
     ~TfmAbout() override;
     void FormShow();
 
-    QLabel* RTFLabel1 = nullptr;
+    QLabel* laAboutText = nullptr;
     QLabel* laProgramName = nullptr;
     QLabel* laProgramVersion = nullptr;
     // The source's CID, the identity receivers know this installation by.

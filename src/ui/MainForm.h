@@ -197,11 +197,11 @@ public:
     // The frame repeat button's picture and hint, and the send indicator,
     // follow whether frame repeat runs.
     void ShowFrameRepeatState();
-    QWidget* AdvDockPanel1 = nullptr;
-    QToolBar* AdvToolBar1 = nullptr;
+    QWidget* pnToolBar = nullptr;
+    QToolBar* tbMain = nullptr;
     TToolButton* btViewChannels = nullptr;
-    TToolButton* btUSBPort = nullptr;
-    TToolButton* AdvToolBarButton3 = nullptr;
+    TToolButton* btFrameRepeat = nullptr;
+    TToolButton* btAbout = nullptr;
     // Beside the toolbar buttons: frames going out, and send failures.
     TSendIndicator* laSending = nullptr;
     TToolButton* btNetwork = nullptr;
@@ -221,12 +221,12 @@ public:
     TAction* actNetwork = nullptr;
 
     // "RGB / Single"
-    QGroupBox* AdvGroupBox1 = nullptr;
-    QGroupBox* AdvGroupBox2 = nullptr;
-    QGroupBox* GroupBox5 = nullptr;
-    QGroupBox* GroupBox6 = nullptr;
-    QGroupBox* GroupBox4 = nullptr;
-    QGroupBox* AdvGroupBox3 = nullptr;
+    QGroupBox* gbRGB = nullptr;
+    QGroupBox* gbSingle = nullptr;
+    QGroupBox* gbUniverse = nullptr;
+    QGroupBox* gbChannel = nullptr;
+    QGroupBox* gbFrame = nullptr;
+    QGroupBox* gbIPHost = nullptr;
     TRadioGroup* gbDisplayFormat = nullptr;
     TButton* btLoadDefaults = nullptr;
     TSpinEdit* edRed = nullptr;
@@ -255,9 +255,9 @@ public:
     TSpinEdit* edIPDigit2 = nullptr;
     TSpinEdit* edIPDigit3 = nullptr;
     TSpinEdit* edIPDigit4 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label3 = nullptr;
+    QLabel* laIPDot1 = nullptr;
+    QLabel* laIPDot2 = nullptr;
+    QLabel* laIPDot3 = nullptr;
     TSpinEdit* edIPPort = nullptr;
     TButton* edIPSet = nullptr;
 
@@ -270,7 +270,7 @@ public:
     TButton* btChaseStop = nullptr;
     TButton* btChasePause = nullptr;
     TButton* btChaseStep = nullptr;
-    TButton* BitBtn1 = nullptr;
+    TButton* btChaseBack = nullptr;
     TDropDownList* edChaseGrouping = nullptr;
     QLabel* laChaseChannel = nullptr;
 

@@ -194,37 +194,37 @@ void TfmMain::CreateControls() {
                             RoleIcon(TIconRole::Open), true);
 
     // ---- toolbar ----------------------------------------------------------------
-    AdvDockPanel1 = new QWidget(this);
-    AdvDockPanel1->setObjectName(QStringLiteral("AdvDockPanel1"));
-    AdvDockPanel1->setGeometry(0, 0, ClientWidth, ToolbarHeight);
-    AdvToolBar1 = new QToolBar(AdvDockPanel1);
-    AdvToolBar1->setObjectName(QStringLiteral("AdvToolBar1"));
-    AdvToolBar1->setMovable(false);
-    AdvToolBar1->setFloatable(false);
-    AdvToolBar1->setIconSize(QSize(16, 16));
-    AdvToolBar1->setGeometry(0, 0, ClientWidth, ToolbarHeight);
+    pnToolBar = new QWidget(this);
+    pnToolBar->setObjectName(QStringLiteral("pnToolBar"));
+    pnToolBar->setGeometry(0, 0, ClientWidth, ToolbarHeight);
+    tbMain = new QToolBar(pnToolBar);
+    tbMain->setObjectName(QStringLiteral("tbMain"));
+    tbMain->setMovable(false);
+    tbMain->setFloatable(false);
+    tbMain->setIconSize(QSize(16, 16));
+    tbMain->setGeometry(0, 0, ClientWidth, ToolbarHeight);
     btViewChannels =
-        new TToolButton(AdvToolBar1, QStringLiteral("btViewChannels"), actUniverseData);
-    btUSBPort = new TToolButton(AdvToolBar1, QStringLiteral("btUSBPort"), actActive);
-    AdvToolBarButton3 = new TToolButton(AdvToolBar1, QStringLiteral("AdvToolBarButton3"), actAbout);
-    for (TToolButton* Button : {btViewChannels, btUSBPort, AdvToolBarButton3}) {
+        new TToolButton(tbMain, QStringLiteral("btViewChannels"), actUniverseData);
+    btFrameRepeat = new TToolButton(tbMain, QStringLiteral("btFrameRepeat"), actActive);
+    btAbout = new TToolButton(tbMain, QStringLiteral("btAbout"), actAbout);
+    for (TToolButton* Button : {btViewChannels, btFrameRepeat, btAbout}) {
         // The strip is 30 high: the caption goes beside the picture.
         Button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         Button->setFocusPolicy(Qt::NoFocus);
-        AdvToolBar1->addWidget(Button);
+        tbMain->addWidget(Button);
     }
     // The interface and the source name, before "About".
     actNetwork = new TAction(this, QStringLiteral("actNetwork"), QStringLiteral("Network"),
                              style()->standardIcon(QStyle::SP_DriveNetIcon), false);
-    btNetwork = new TToolButton(AdvToolBar1, QStringLiteral("btNetwork"), actNetwork);
+    btNetwork = new TToolButton(tbMain, QStringLiteral("btNetwork"), actNetwork);
     btNetwork->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     btNetwork->setFocusPolicy(Qt::NoFocus);
-    AdvToolBar1->insertWidget(AdvToolBar1->actions().constLast(), btNetwork);
+    tbMain->insertWidget(tbMain->actions().constLast(), btNetwork);
     actNetwork->SetHint(QStringLiteral("The network interface to send on, and the source name"));
-    laSending = new TSendIndicator(AdvToolBar1, QStringLiteral("laSending"));
+    laSending = new TSendIndicator(tbMain, QStringLiteral("laSending"));
     laSending->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     laSending->setContentsMargins(8, 0, 6, 0);
-    AdvToolBar1->addWidget(laSending);
+    tbMain->addWidget(laSending);
     actUniverseData->SetHint(QStringLiteral("Show or hide the channel data window"));
     actUniverseData->SetShortcut(QKeySequence(Qt::Key_F2));
     actActive->SetShortcut(QKeySequence(Qt::Key_F5));
@@ -232,9 +232,9 @@ void TfmMain::CreateControls() {
     actAbout->SetShortcut(QKeySequence(Qt::Key_F1));
     ShowFrameRepeatState();
     // "Open" becomes "Close": room for the longer caption.
-    btUSBPort->setMinimumWidth(btUSBPort->fontMetrics().horizontalAdvance(QStringLiteral("Close")) +
-                               btUSBPort->sizeHint().width() -
-                               btUSBPort->fontMetrics().horizontalAdvance(actActive->Caption()));
+    btFrameRepeat->setMinimumWidth(btFrameRepeat->fontMetrics().horizontalAdvance(QStringLiteral("Close")) +
+                               btFrameRepeat->sizeHint().width() -
+                               btFrameRepeat->fontMetrics().horizontalAdvance(actActive->Caption()));
 
     // ---- pages ------------------------------------------------------------------
     PageControl = new QTabWidget(this);
@@ -254,16 +254,16 @@ void TfmMain::CreateControls() {
     PageControl->setCurrentIndex(0);
 
     // ---- "RGB / Single" ---------------------------------------------------------
-    AdvGroupBox1 = MakeGroup(tsRGB, QStringLiteral("AdvGroupBox1"), QStringLiteral("RGB"), 4, 4,
+    gbRGB = MakeGroup(tsRGB, QStringLiteral("gbRGB"), QStringLiteral("RGB"), 4, 4,
                              177, 227, true);
-    AdvGroupBox2 = MakeGroup(tsRGB, QStringLiteral("AdvGroupBox2"), QStringLiteral("Single"), 188,
+    gbSingle = MakeGroup(tsRGB, QStringLiteral("gbSingle"), QStringLiteral("Single"), 188,
                              4, 65, 227, true);
-    GroupBox5 =
-        MakeGroup(tsRGB, QStringLiteral("GroupBox5"), QStringLiteral("Universe"), 263, 4, 89, 73);
-    GroupBox6 =
-        MakeGroup(tsRGB, QStringLiteral("GroupBox6"), QStringLiteral("Channel"), 358, 4, 89, 73);
-    GroupBox4 =
-        MakeGroup(tsRGB, QStringLiteral("GroupBox4"), QStringLiteral("Frame"), 453, 4, 115, 118);
+    gbUniverse =
+        MakeGroup(tsRGB, QStringLiteral("gbUniverse"), QStringLiteral("Universe"), 263, 4, 89, 73);
+    gbChannel =
+        MakeGroup(tsRGB, QStringLiteral("gbChannel"), QStringLiteral("Channel"), 358, 4, 89, 73);
+    gbFrame =
+        MakeGroup(tsRGB, QStringLiteral("gbFrame"), QStringLiteral("Frame"), 453, 4, 115, 118);
     gbDisplayFormat = new TRadioGroup(
         tsRGB, QStringLiteral("gbDisplayFormat"), QStringLiteral("Display Format"),
         {QStringLiteral("Decimal"), QStringLiteral("Hex"), QStringLiteral("Percent")});
@@ -272,7 +272,7 @@ void TfmMain::CreateControls() {
         Layout->setContentsMargins(8, 4, 4, 4);
         Layout->setSpacing(2);
     }
-    AdvGroupBox3 = MakeGroup(tsRGB, QStringLiteral("AdvGroupBox3"),
+    gbIPHost = MakeGroup(tsRGB, QStringLiteral("gbIPHost"),
                              QStringLiteral("IP Host / Port"), 362, 138, 206, 93);
 
     // A level column: edit with its caption above, slider, "TGL".
@@ -292,13 +292,13 @@ void TfmMain::CreateControls() {
                                    X, 200, 50, 21);
         return Column;
     };
-    const TColumn Red = LevelColumn(AdvGroupBox1, QStringLiteral("Red"), QStringLiteral("Red"), 8);
+    const TColumn Red = LevelColumn(gbRGB, QStringLiteral("Red"), QStringLiteral("Red"), 8);
     const TColumn Green =
-        LevelColumn(AdvGroupBox1, QStringLiteral("Green"), QStringLiteral("Green"), 64);
+        LevelColumn(gbRGB, QStringLiteral("Green"), QStringLiteral("Green"), 64);
     const TColumn Blue =
-        LevelColumn(AdvGroupBox1, QStringLiteral("Blue"), QStringLiteral("Blue"), 120);
+        LevelColumn(gbRGB, QStringLiteral("Blue"), QStringLiteral("Blue"), 120);
     const TColumn Single =
-        LevelColumn(AdvGroupBox2, QStringLiteral("Intensity"), QStringLiteral("Intensity"), 8);
+        LevelColumn(gbSingle, QStringLiteral("Intensity"), QStringLiteral("Intensity"), 8);
     edRed = Red.Edit;
     slRed = Red.Slider;
     btToggleRed = Red.Toggle;
@@ -312,43 +312,43 @@ void TfmMain::CreateControls() {
     slIntensity = Single.Slider;
     btToggleIntensity = Single.Toggle;
     for (QWidget* Group :
-         {static_cast<QWidget*>(AdvGroupBox1), static_cast<QWidget*>(AdvGroupBox2)})
+         {static_cast<QWidget*>(gbRGB), static_cast<QWidget*>(gbSingle)})
         for (QWidget* Child : Group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             Child->setFont(PageFont());
 
-    edStartUniverse = EditLeft(GroupBox5, QStringLiteral("edStartUniverse"),
+    edStartUniverse = EditLeft(gbUniverse, QStringLiteral("edStartUniverse"),
                                QStringLiteral("Start"), 1, 63999, 1, 1, 100, true, 34, 18, 50, 28);
-    edEndUniverse = EditLeft(GroupBox5, QStringLiteral("edEndUniverse"), QStringLiteral("End"), 1,
+    edEndUniverse = EditLeft(gbUniverse, QStringLiteral("edEndUniverse"), QStringLiteral("End"), 1,
                              63999, 1, 1, 100, true, 34, 44, 50, 28);
-    edStartChannel = EditLeft(GroupBox6, QStringLiteral("edStartChannel"), QStringLiteral("Start"),
+    edStartChannel = EditLeft(gbChannel, QStringLiteral("edStartChannel"), QStringLiteral("Start"),
                               1, 512, 1, 1, 10, true, 34, 18, 50, 28);
-    edEndChannel = EditLeft(GroupBox6, QStringLiteral("edEndChannel"), QStringLiteral("End"), 1,
+    edEndChannel = EditLeft(gbChannel, QStringLiteral("edEndChannel"), QStringLiteral("End"), 1,
                             512, 1, 1, 10, true, 34, 44, 50, 28);
 
-    edFrameDelay = EditLeft(GroupBox4, QStringLiteral("edFrameDelay"), QStringLiteral("Delay ms"),
+    edFrameDelay = EditLeft(gbFrame, QStringLiteral("edFrameDelay"), QStringLiteral("Delay ms"),
                             30, 2000, 100, 10, 100, true, 63, 18, 48, 59);
-    edStartCode = EditLeft(GroupBox4, QStringLiteral("edStartCode"), QStringLiteral("Start Code"),
+    edStartCode = EditLeft(gbFrame, QStringLiteral("edStartCode"), QStringLiteral("Start Code"),
                            0, 255, 1, 1, 10, true, 63, 44, 48, 59);
-    edPriority = EditLeft(GroupBox4, QStringLiteral("edPriority"), QStringLiteral("Priority"), 0,
+    edPriority = EditLeft(gbFrame, QStringLiteral("edPriority"), QStringLiteral("Priority"), 0,
                           200, 0, 1, 10, true, 63, 70, 48, 59);
     laSeqNo =
-        MakeLabel(GroupBox4, QStringLiteral("laSeqNo"), QStringLiteral("Seq #"), 6, 96, 104, 16);
+        MakeLabel(gbFrame, QStringLiteral("laSeqNo"), QStringLiteral("Seq #"), 6, 96, 104, 16);
 
     cbMulticast =
-        new TRadioButton(AdvGroupBox3, QStringLiteral("cbMulticast"), QStringLiteral("Multicast"));
+        new TRadioButton(gbIPHost, QStringLiteral("cbMulticast"), QStringLiteral("Multicast"));
     cbMulticast->setGeometry(8, 16, 90, 20);
     cbUnicast =
-        new TRadioButton(AdvGroupBox3, QStringLiteral("cbUnicast"), QStringLiteral("Unicast"));
+        new TRadioButton(gbIPHost, QStringLiteral("cbUnicast"), QStringLiteral("Unicast"));
     cbUnicast->setGeometry(110, 16, 90, 20);
     std::array<TSpinEdit*, 4> Digits{};
     std::array<QLabel*, 3> Dots{};
     for (int i = 0; i < 4; ++i) {
         const int X = 6 + i * 49;
-        Digits[i] = new TSpinEdit(AdvGroupBox3, QStringLiteral("edIPDigit%1").arg(i + 1), 0, 255, 1,
+        Digits[i] = new TSpinEdit(gbIPHost, QStringLiteral("edIPDigit%1").arg(i + 1), 0, 255, 1,
                                   1, 10, true, QString(), TLabelPosition::None);
         Digits[i]->PlaceEdit(X, 39, 43, 21);
         if (i < 3) {
-            Dots[i] = MakeLabel(AdvGroupBox3, QStringLiteral("Label%1").arg(i + 1),
+            Dots[i] = MakeLabel(gbIPHost, QStringLiteral("laIPDot%1").arg(i + 1),
                                 QStringLiteral("."), X + 43, 39, 6, 21);
             QFont DotFont = BoldFont();
             DotFont.setPointSize(11);
@@ -360,13 +360,13 @@ void TfmMain::CreateControls() {
     edIPDigit2 = Digits[1];
     edIPDigit3 = Digits[2];
     edIPDigit4 = Digits[3];
-    Label1 = Dots[0];
-    Label2 = Dots[1];
-    Label3 = Dots[2];
+    laIPDot1 = Dots[0];
+    laIPDot2 = Dots[1];
+    laIPDot3 = Dots[2];
     // A port is 16 bits: a larger number would silently become another port.
-    edIPPort = EditLeft(AdvGroupBox3, QStringLiteral("edIPPort"), QStringLiteral("Port"), 0, 65535,
+    edIPPort = EditLeft(gbIPHost, QStringLiteral("edIPPort"), QStringLiteral("Port"), 0, 65535,
                         100, 10, 100, true, 34, 65, 64, 28);
-    edIPSet = MakeButton(AdvGroupBox3, QStringLiteral("edIPSet"), QStringLiteral("Set"), 134, 63,
+    edIPSet = MakeButton(gbIPHost, QStringLiteral("edIPSet"), QStringLiteral("Set"), 134, 63,
                          66, 25, RoleIcon(TIconRole::Set));
     // The window shows no hints; the text stays for assistive tools.
     edIPSet->setAccessibleDescription(QStringLiteral("Apply New Address / Port"));
@@ -404,7 +404,7 @@ void TfmMain::CreateControls() {
         ActionButton(tsChaser, QStringLiteral("btChaseStop"), actChaseReset, 120, 116, 75, 29);
     btChaseStep =
         ActionButton(tsChaser, QStringLiteral("btChaseStep"), actChaseStepFwd, 120, 149, 75, 29);
-    BitBtn1 = ActionButton(tsChaser, QStringLiteral("BitBtn1"), actChaseStepBack, 120, 182, 75, 29);
+    btChaseBack = ActionButton(tsChaser, QStringLiteral("btChaseBack"), actChaseStepBack, 120, 182, 75, 29);
     QStringList Groupings{QStringLiteral("RGB"), QStringLiteral("RGBW 3CH"),
                           QStringLiteral("RGBW 4CH")};
     for (int Size = 1; Size <= 16; ++Size)
@@ -417,7 +417,7 @@ void TfmMain::CreateControls() {
                                212, 20, 200, 22);
 
     ChainTabOrder({edChaseIntensity, edChaseDelay, slChaseIntensity, slChaseDelay, btChaseStart,
-                   btChaseStop, btChasePause, btChaseStep, BitBtn1, edChaseGrouping});
+                   btChaseStop, btChasePause, btChaseStep, btChaseBack, edChaseGrouping});
 
     // ---- "Faders" ---------------------------------------------------------------
     // 501 + 11 = 512: the twelfth fader never passes the last slot.

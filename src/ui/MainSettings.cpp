@@ -312,13 +312,13 @@ void TfmMain::SettingsToControls() {
     gbDisplayFormat->SetItemIndex(int(DisplayFormat));
     const bool Multicast = UseMulticast;
     if (Multicast) {
-        cbMulticast->SetChecked(true);
+        cbMulticast->SetSelected(true);
         edIPDigit1->SetValue(239);
         edIPDigit2->SetValue(255);
         edIPDigit3->SetValue(0);
         edIPDigit4->SetValue(1);
     } else {
-        cbUnicast->SetChecked(true);
+        cbUnicast->SetSelected(true);
         edIPDigit1->SetValue(IPHostDigit1);
         edIPDigit2->SetValue(IPHostDigit2);
         edIPDigit3->SetValue(IPHostDigit3);

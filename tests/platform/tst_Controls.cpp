@@ -104,7 +104,7 @@ void TControlsTest::BoundButtons() {
                    RoleIcon(TIconRole::Open), true);
     QAbstractButton* Button = nullptr;
     if (Tool)
-        Button = new TToolButton(&Parent, QStringLiteral("btUSBPort"), &Action);
+        Button = new TToolButton(&Parent, QStringLiteral("btFrameRepeat"), &Action);
     else
         Button = new TButton(&Parent, QStringLiteral("btChaseStart"), &Action);
     int Runs = 0;
@@ -187,12 +187,12 @@ void TControlsTest::RadioPair() {
         QObject::connect(Button, &TRadioButton::OnClick, Button,
                          [&](QObject* Sender) { Clicks.append(Sender->objectName()); });
 
-    Multicast->SetChecked(true);
+    Multicast->SetSelected(true);
     QCOMPARE(Clicks, QStringList{"cbMulticast"});
-    Unicast->SetChecked(true);
+    Unicast->SetSelected(true);
     QVERIFY(!Multicast->Checked());
     QCOMPARE(Clicks, (QStringList{"cbMulticast", "cbUnicast"}));
-    Unicast->SetChecked(true);
+    Unicast->SetSelected(true);
     QCOMPARE(Clicks.size(), 2);
 
     QTest::mouseClick(Multicast, Qt::LeftButton);
@@ -201,7 +201,7 @@ void TControlsTest::RadioPair() {
     QCOMPARE(Clicks, (QStringList{"cbMulticast", "cbUnicast", "cbMulticast"}));
 
     // The program may clear the checked one.
-    Multicast->SetChecked(false);
+    Multicast->SetSelected(false);
     QVERIFY(!Multicast->Checked());
     QVERIFY(!Unicast->Checked());
     QCOMPARE(Clicks.size(), 3);

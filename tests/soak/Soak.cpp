@@ -399,7 +399,7 @@ private:
         fMoves.push_back({"btChasePause, steps, btChaseStart", [this] {
                               Click(fForm.btChasePause);
                               for (int Step = Between(0, 3); Step > 0; --Step)
-                                  Click(Pick(2) ? fForm.btChaseStep : fForm.BitBtn1);
+                                  Click(Pick(2) ? fForm.btChaseStep : fForm.btChaseBack);
                               Click(fForm.btChaseStart);
                           }});
 
@@ -492,7 +492,7 @@ void SetUp(TfmMain& Form, uint16_t Port) {
     // The range first: nothing reaches the receiver's port before it.
     Form.edEndUniverse->SetValue(LastUniverse);
     Form.edStartUniverse->SetValue(FirstUniverse);
-    Form.cbUnicast->SetChecked(true);
+    Form.cbUnicast->SetSelected(true);
     Form.edIPDigit1->SetValue(127);
     Form.edIPDigit2->SetValue(0);
     Form.edIPDigit3->SetValue(0);
@@ -505,7 +505,7 @@ void SetUp(TfmMain& Form, uint16_t Port) {
     if (!Form.actUniverseData->Checked())
         QTest::mouseClick(Form.btViewChannels, Qt::LeftButton);
     if (!Form.actActive->Checked())
-        QTest::mouseClick(Form.btUSBPort, Qt::LeftButton);
+        QTest::mouseClick(Form.btFrameRepeat, Qt::LeftButton);
     Form.PageControl->setCurrentWidget(Form.tsChaser);
     QTest::mouseClick(Form.btChaseStart, Qt::LeftButton);
 }

@@ -21,7 +21,7 @@ enum TPage { RGBPage = 0, ChaserPage = 1, FadersPage = 2 };
 
 // Unicast to 127.0.0.Host:Port, set the way the operator would.
 inline void SendToLoopback(TfmMain& Form, uint16_t Port, int Host = 1) {
-    Form.cbUnicast->SetChecked(true);
+    Form.cbUnicast->SetSelected(true);
     Form.edIPDigit1->SetValue(127);
     Form.edIPDigit2->SetValue(0);
     Form.edIPDigit3->SetValue(0);

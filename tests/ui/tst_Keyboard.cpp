@@ -219,19 +219,19 @@ void TKeyboardTest::EnterPressesFocusedButton() {
 // they work from the channel data window too.
 void TKeyboardTest::Shortcuts() {
     QCOMPARE(fForm->btViewChannels->toolTip().right(4), QStringLiteral("(F2)"));
-    QCOMPARE(fForm->btUSBPort->toolTip().right(4), QStringLiteral("(F5)"));
-    QCOMPARE(fForm->AdvToolBarButton3->toolTip().right(4), QStringLiteral("(F1)"));
+    QCOMPARE(fForm->btFrameRepeat->toolTip().right(4), QStringLiteral("(F5)"));
+    QCOMPARE(fForm->btAbout->toolTip().right(4), QStringLiteral("(F1)"));
 
     QTest::keyClick(fForm, Qt::Key_F2);
     QVERIFY(fmUniverseData->isVisible());
     QVERIFY(fForm->actUniverseData->Checked());
 
-    const QString OpenTip = fForm->btUSBPort->toolTip();
+    const QString OpenTip = fForm->btFrameRepeat->toolTip();
     QTest::keyClick(fForm, Qt::Key_F5);
     QCOMPARE(fForm->actActive->Caption(), QStringLiteral("Close"));
     QVERIFY(fForm->FrameTimer->Enabled());
-    QVERIFY(fForm->btUSBPort->toolTip() != OpenTip);
-    QVERIFY(fForm->btUSBPort->toolTip().startsWith(QStringLiteral("Stop")));
+    QVERIFY(fForm->btFrameRepeat->toolTip() != OpenTip);
+    QVERIFY(fForm->btFrameRepeat->toolTip().startsWith(QStringLiteral("Stop")));
     QVERIFY(fReceiver->Receive(3, 2000).size() == 3);
 
     fmUniverseData->activateWindow();

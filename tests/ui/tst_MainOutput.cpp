@@ -415,7 +415,7 @@ void TMainOutputTest::LoadingSuppressesHandlers() {
     fForm->edStartCode->SetValue(7);
     fForm->edPriority->SetValue(3);
     fForm->gbDisplayFormat->SetItemIndex(dfHex);
-    fForm->cbUnicast->SetChecked(true);
+    fForm->cbUnicast->SetSelected(true);
     fForm->Loading = false;
 
     // Nothing was coupled, nothing reached the state.
@@ -486,7 +486,7 @@ void TMainOutputTest::NewPortAppliedInBothModes() {
     const uint16_t OldPort = Typed.isEmpty() ? uint16_t(New.Port() - 10) : Old.Port();
     SendTo(OldPort, 7);
     if (Multicast)
-        fForm->cbMulticast->SetChecked(true);
+        fForm->cbMulticast->SetSelected(true);
     QCOMPARE(UseMulticast.load(), Multicast);
     QVERIFY(!fForm->edIPSet->isEnabled());
 
@@ -520,7 +520,7 @@ void TMainOutputTest::NewPortAppliedInBothModes() {
 
     // Back in unicast, the operator's address and the new port.
     if (Multicast) {
-        fForm->cbUnicast->SetChecked(true);
+        fForm->cbUnicast->SetSelected(true);
         QCOMPARE(fForm->edIPDigit4->Value(), 7);
         New.Drain(50);
         fForm->UpdateFrame();
@@ -536,7 +536,7 @@ void TMainOutputTest::MulticastAndUnicastKeepOperatorsOctets() {
     QCOMPARE(fForm->IPHost, QStringLiteral("127.0.0.7"));
     QVERIFY(!UseMulticast);
 
-    fForm->cbMulticast->SetChecked(true);
+    fForm->cbMulticast->SetSelected(true);
     QVERIFY(UseMulticast);
     for (TSpinEdit* Digit :
          {fForm->edIPDigit1, fForm->edIPDigit2, fForm->edIPDigit3, fForm->edIPDigit4})
@@ -548,7 +548,7 @@ void TMainOutputTest::MulticastAndUnicastKeepOperatorsOctets() {
     QCOMPARE(fForm->IPHostDigit4, 7);
     QVERIFY(!fForm->edIPSet->isEnabled()); // the shown group is not compared in multicast
 
-    fForm->cbUnicast->SetChecked(true);
+    fForm->cbUnicast->SetSelected(true);
     QVERIFY(!UseMulticast);
     QCOMPARE(fForm->edIPDigit1->Value(), 127);
     QCOMPARE(fForm->edIPDigit4->Value(), 7);
@@ -586,7 +586,7 @@ void TMainOutputTest::UnicastNeverGoesToAGroup() {
         fForm->edIPSet->click(); // the port, in multicast
     } else {
         SendTo(Receiver.Port());
-        fForm->cbMulticast->SetChecked(true);
+        fForm->cbMulticast->SetSelected(true);
     }
     fForm->edEndUniverse->SetValue(3);
     QVERIFY(UseMulticast.load());
@@ -608,7 +608,7 @@ void TMainOutputTest::UnicastNeverGoesToAGroup() {
     QCOMPARE(UDPClient->Host(), std::string("239.255.0.3"));
 
     const QString SeqText = fForm->laSeqNo->text();
-    fForm->cbUnicast->SetChecked(true);
+    fForm->cbUnicast->SetSelected(true);
     QCOMPARE(UDPClient->Host(), fForm->IPHost.toStdString());
     if (FirstRunOctets) {
         QCOMPARE(fForm->laSeqNo->text(), QStringLiteral("Unicast IP needed"));
@@ -634,14 +634,14 @@ void TMainOutputTest::UnicastNeverGoesToAGroup() {
     QTRY_VERIFY(fForm->laSeqNo->text().startsWith(QStringLiteral("Seq #: ")));
 
     // And back: each universe to its own group again.
-    fForm->cbMulticast->SetChecked(true);
+    fForm->cbMulticast->SetSelected(true);
     Receiver.Drain(50);
     fForm->UpdateFrame();
     CheckDestinations(Receiver.Receive(3, 2000), std::string());
 
     // The first-run octets again by unicast: told, and ended by choosing multicast.
     if (FirstRunOctets) {
-        fForm->cbUnicast->SetChecked(true);
+        fForm->cbUnicast->SetSelected(true);
         fForm->edIPDigit1->SetValue(239);
         fForm->edIPDigit2->SetValue(255);
         fForm->edIPDigit3->SetValue(0);
@@ -649,7 +649,7 @@ void TMainOutputTest::UnicastNeverGoesToAGroup() {
         fForm->edIPSet->click();
         QCOMPARE(fForm->IPHost, QStringLiteral("239.255.0.1"));
         QCOMPARE(fForm->laSeqNo->text(), QStringLiteral("Unicast IP needed"));
-        fForm->cbMulticast->SetChecked(true);
+        fForm->cbMulticast->SetSelected(true);
         QCOMPARE(fForm->laSeqNo->text(), QStringLiteral("Seq #"));
     }
 }
@@ -721,7 +721,7 @@ void TMainOutputTest::RetargetOnlyOnRealChange() {
     QVERIFY(Receiver.JoinGroup("239.255.0.1"));
     SendTo(Receiver.Port());
     if (Multicast)
-        fForm->cbMulticast->SetChecked(true);
+        fForm->cbMulticast->SetSelected(true);
     fForm->edFrameDelay->SetValue(2000);
     fForm->actActive->Execute();
     const auto First = Receiver.Next(2000); // the first tick, 30 ms after "Open"
@@ -861,7 +861,7 @@ void TMainOutputTest::StartCodeAndPriorityGoOutAtOnce() {
     QVERIFY(Receiver.JoinGroup("239.255.0.1"));
     SendTo(Receiver.Port());
     if (Multicast)
-        fForm->cbMulticast->SetChecked(true);
+        fForm->cbMulticast->SetSelected(true);
     QVERIFY(!fForm->FrameRepeatEnabled);
     QCOMPARE(fForm->SACNSender->StartCode(), uint8_t(0));
     QCOMPARE(fForm->SACNSender->Priority(), uint8_t(100));

@@ -258,7 +258,7 @@ void TWindowsTest::TabOrder_data() {
         "edIPDigit4",   "edIPPort",          "edIPSet"};
     QTest::newRow("Chaser") << QStringList{
         "edChaseIntensity", "edChaseDelay", "slChaseIntensity", "slChaseDelay", "btChaseStart",
-        "btChaseStop",      "btChasePause", "btChaseStep",      "BitBtn1",      "edChaseGrouping"};
+        "btChaseStop",      "btChasePause", "btChaseStep",      "btChaseBack",      "edChaseGrouping"};
     QStringList Faders{"edFaderStart", "btAllFadersOn", "btAllFadersOff"};
     for (const char* Kind : {"edFader", "slFader", "btToggle"})
         for (int k = 1; k <= 12; ++k)
@@ -294,7 +294,7 @@ void TWindowsTest::KeyboardWalk() {
     fForm->show();
     QVERIFY(QTest::qWaitForWindowActive(fForm));
     // Every control enabled: unicast, and an address that "Set" would apply.
-    fForm->cbUnicast->SetChecked(true);
+    fForm->cbUnicast->SetSelected(true);
     fForm->edIPDigit4->SetValue(fForm->edIPDigit4->Value() + 1);
     QVERIFY(fForm->edIPSet->isEnabled());
     const QString Page = QString::fromLatin1(QTest::currentDataTag());

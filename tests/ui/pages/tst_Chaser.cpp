@@ -78,7 +78,7 @@ std::optional<bool> TChaserTest::Apply(const QString& Op) {
     } else if (Kind == u'F') {
         Press(F->btChaseStep);
     } else if (Kind == u'B') {
-        Press(F->BitBtn1);
+        Press(F->btChaseBack);
     } else if (Kind == u'R') {
         Press(F->btChaseStart);
     } else if (Kind == u'Z') {
