@@ -77,6 +77,12 @@ struct TSACNPacket {
 
 constexpr std::size_t SACNPacketSize = 638;
 
+// Data universes are 1..63999; 0 and 64000 up are reserved.
+constexpr int32_t FirstDataUniverse = 1;
+constexpr int32_t LastDataUniverse = 63999;
+// The port E1.31 assigns to sACN.
+constexpr int32_t SACNPort = 5568;
+
 // Options of the framing layer: bit 6 tells receivers that the stream ends
 // with this packet, so they release its universe at once.
 constexpr uint8_t SACNOptionStreamTerminated = 0x40;

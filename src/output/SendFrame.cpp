@@ -14,13 +14,6 @@
 #include <pthread.h>
 #endif
 
-namespace {
-// Universes 0 and above 63999 are not data universes; a hand-edited settings
-// file is the only way to reach them, and they are never sent.
-constexpr int64_t FirstDataUniverse = 1;
-constexpr int64_t LastDataUniverse = 63999;
-} // namespace
-
 TSendFrame::TSendFrame(TSACNSender& Sender, TUDPClient& Client, TFrameSent OnFrameSent,
                        TRepeatRunning RepeatRunning)
     : fSender(Sender), fClient(Client), fOnFrameSent(std::move(OnFrameSent)),

@@ -2,8 +2,8 @@
 // The transmission thread: the only sender of datagrams. It sleeps until a
 // frame is requested (FrameRequested) or its own next frame is due, and
 // answers each request with one frame, one packet per universe of
-// StartUniverse..EndUniverse (universes outside 1..63999, reachable only from
-// a hand-edited settings file, are not sent).
+// StartUniverse..EndUniverse (universes outside the data universes 1..63999
+// are never sent, whoever sets the range).
 //
 // Timing: a request wakes the thread at once. Frames are at least 1 ms
 // apart: requests made within 1 ms after a frame, or while it is sent, merge

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "acn/SACNSender.h"
+#include "rules/ControlRanges.h"
 
 // Bit n stands for channel n (1..512); bit 0 is never set.
 using TChannelSet = std::bitset<513>;
@@ -25,9 +26,8 @@ TChannelSet ChannelBlock(int32_t First, int32_t Last);
 // StartChannel: Offset 0 red, 1 green, 2 blue.
 TChannelSet ColourChannels(int32_t Offset, int32_t StartChannel, int32_t EndChannel);
 
-// Grouping modes of the chaser: 0 "RGB", 1 "RGBW 3CH", 2 "RGBW 4CH", then the
-// blocks "1" .. "16" at 3..18.
-constexpr int ChaseGroupingCount = 19;
+// Grouping modes of the chaser (ChaseGroupingCount of them): 0 "RGB",
+// 1 "RGBW 3CH", 2 "RGBW 4CH", then the blocks "1" .. "16" at 3..18.
 constexpr bool IsColourMode(int Grouping) {
     return Grouping < 3;
 }

@@ -2,6 +2,8 @@
 // The rules that keep the universe and channel ranges ordered while the
 // operator edits one end: the edited end keeps its value, the other follows.
 
+#include "rules/ControlRanges.h"
+
 #include <cstdint>
 
 struct TRange {
@@ -9,9 +11,6 @@ struct TRange {
     int32_t End = 0;
     bool operator==(const TRange&) const = default;
 };
-
-// A frame holds at most this many universes beyond the first.
-constexpr int32_t MaxUniverseSpan = 11;
 
 // The start universe was changed: the end follows into Start..Start + 11.
 TRange CoupleUniverseFromStart(TRange Range);

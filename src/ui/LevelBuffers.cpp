@@ -23,30 +23,44 @@ void TfmMain::UpdateFaderLabels() {
     }
 }
 
-void TfmMain::PageControlChange(QObject* /*Sender*/) {
-    const TDMXArray* Page = nullptr;
-    switch (PageControl->currentIndex()) {
-    case 0:
-        Page = &RGBLevels;
-        break;
-    case 1:
-        // The channel range may have changed on another page: a step that
-        // lights outside it is brought back inside. Otherwise the step last
-        // computed comes back as it was.
-        if (LightsOutside(ChaserLevels, StartChannel, EndChannel))
-            FillChaserLevels();
-        Page = &ChaserLevels;
-        break;
-    case 2:
-        Page = &FaderLevels;
-        break;
-    default:
+TDMXArray& TfmMain::PageLevels(TPage Page) {
+    switch (Page) {
+    case ChaserPage:
+        return ChaserLevels;
+    case FadersPage:
+        return FaderLevels;
+    case RGBPage:
         break;
     }
-    if (Page) {
+    return RGBLevels;
+}
+
+bool TfmMain::PageShown(TPage Page) const {
+    return PageControl && PageControl->currentIndex() == Page;
+}
+
+void TfmMain::WriteLevels(TPage Page, const std::function<void(TDMXArray&)>& Write) {
+    {
         auto Lock = SACNSender->LockLevels();
-        CopySlots(*Page, SACNSender->fLevels);
+        TDMXArray& Levels = PageLevels(Page);
+        if (Write)
+            Write(Levels);
+        // Another page's levels are on the wire: this one only keeps them.
+        if (PageShown(Page))
+            CopySlots(Levels, SACNSender->fLevels);
     }
     UpdateWindows();
     UpdateFrame();
+}
+
+void TfmMain::PageControlChange(QObject* /*Sender*/) {
+    const int Index = PageControl->currentIndex();
+    if (Index < RGBPage || Index > FadersPage)
+        return;
+    // The channel range may have changed on another page: a step that lights
+    // outside it is brought back inside. Otherwise the step last computed
+    // comes back as it was.
+    if (Index == ChaserPage && LightsOutside(ChaserLevels, StartChannel, EndChannel))
+        FillChaserLevels();
+    WriteLevels(TPage(Index));
 }

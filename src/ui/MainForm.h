@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -39,6 +40,8 @@ class TVSlider;
 class TfmUniverseData;
 
 enum TChaserStatus : uint8_t { csPaused = 0, csRunning = 1 };
+// The pages of PageControl, in their order.
+enum TPage : int { RGBPage = 0, ChaserPage = 1, FadersPage = 2 };
 enum TDisplayFormat : uint8_t { dfDecimal = 0, dfHex = 1, dfPercent = 2 };
 
 // Where a window was.
@@ -66,8 +69,7 @@ public:
     bool AdjustingGreen = false;
     bool AdjustingBlue = false;
     bool AdjustingIntensity = false;
-    bool AdjustingFaderEdit = false;
-    bool AdjustingFaderSlider = false;
+    bool AdjustingFader = false;
     TChaserStatus ChaserStatus = csPaused;
     bool Loading = false;
     TDMXArray RGBLevels{};
@@ -81,10 +83,8 @@ public:
     std::atomic<int32_t> FrameRepeatDelay{0};
     TDisplayFormat DisplayFormat = dfDecimal;
     int32_t FaderStart = 0;
-    int32_t IPHostDigit1 = 0;
-    int32_t IPHostDigit2 = 0;
-    int32_t IPHostDigit3 = 0;
-    int32_t IPHostDigit4 = 0;
+    // The unicast host's octets as set, and the same as text (SetHostDigits).
+    std::array<int32_t, 4> IPHostDigits{};
     QString IPHost;
     int32_t IPPort = 0;
     // The network interface chosen by name ("" is the system default), as
@@ -293,6 +293,34 @@ protected:
 
 private:
     void CreateControls();
+    std::array<TSpinEdit*, 4> HostDigitEdits() const;
+    void SetHostDigits(const std::array<int32_t, 4>& Digits);
+    // The digit edits show the operator's host for unicast, else the group of
+    // universe 1, disabled.
+    void ShowHostDigits(bool Multicast);
+
+    // Levels change one way: Write edits the page's buffer, and while the
+    // page is shown the buffer goes to the transmitted levels, both under the
+    // sender's lock; then the windows follow and a frame is requested. An
+    // empty Write sends the buffer as it is.
+    void WriteLevels(TPage Page, const std::function<void(TDMXArray&)>& Write = {});
+    TDMXArray& PageLevels(TPage Page);
+    bool PageShown(TPage Page) const;
+    // A level's slider and edit move each other: Move runs unless the pair is
+    // already moving, so neither echoes the other. False when it did not run.
+    // The page handlers' shared steps.
+    void ColourSliderChange(TVSlider* Slider, TSpinEdit* Edit, bool& Adjusting, int32_t Offset);
+    void ColourEditChange(TVSlider* Slider, TSpinEdit* Edit, bool& Adjusting);
+    void WriteFaderLevel(int k, int Level);
+    void SetAllFaders(int Level);
+    template <class TMove> static bool MovePair(bool& Moving, TMove&& Move) {
+        if (Moving)
+            return false;
+        Moving = true;
+        Move();
+        Moving = false;
+        return true;
+    }
     // Frame-sent notices are coalesced: the window thread shows at most one
     // every NoticeInterval, however fast frames go, and always the newest in
     // the end. An error since the last one shown is shown before the newest.

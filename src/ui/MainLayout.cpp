@@ -8,6 +8,8 @@
 #include "platform/SpinEdit.h"
 #include "platform/ThreadTimer.h"
 #include "platform/VSlider.h"
+#include "rules/ControlRanges.h"
+#include "rules/PatternRules.h"
 #include "ui/Fonts.h"
 #include "ui/SendIndicator.h"
 #include "ui/UniverseData.h"
@@ -60,30 +62,33 @@ QLabel* MakeLabel(QWidget* Parent, const QString& Name, const QString& Caption, 
     return Label;
 }
 
+// A spin edit over Range that takes typed numbers.
+TSpinEdit* NewEdit(QWidget* Parent, const QString& Name, const QString& Caption,
+                   const TControlRange& Range, TLabelPosition Position) {
+    return new TSpinEdit(Parent, Name, Range.Min, Range.Max, Range.CreatedValue(), Range.Step,
+                         Range.PageStep, true, Caption, Position);
+}
+
 // A spin edit whose caption stands above it; the edit box goes to X, Y.
-TSpinEdit* EditAbove(QWidget* Parent, const QString& Name, const QString& Caption, int Min, int Max,
-                     int Value, int Step, int PageStep, bool TypedEntry, int X, int Y, int W,
-                     int H = 21) {
-    auto* Edit = new TSpinEdit(Parent, Name, Min, Max, Value, Step, PageStep, TypedEntry, Caption,
-                               TLabelPosition::Above);
+TSpinEdit* EditAbove(QWidget* Parent, const QString& Name, const QString& Caption,
+                     const TControlRange& Range, int X, int Y, int W, int H = 21) {
+    auto* Edit = NewEdit(Parent, Name, Caption, Range, TLabelPosition::Above);
     Edit->PlaceEdit(X, Y, W, H);
     return Edit;
 }
 
 // A spin edit whose caption stands to its left, CaptionWidth wide; the edit
 // box goes to X, Y.
-TSpinEdit* EditLeft(QWidget* Parent, const QString& Name, const QString& Caption, int Min, int Max,
-                    int Value, int Step, int PageStep, bool TypedEntry, int X, int Y, int W,
-                    int CaptionWidth) {
-    auto* Edit = new TSpinEdit(Parent, Name, Min, Max, Value, Step, PageStep, TypedEntry, Caption,
-                               TLabelPosition::Left);
+TSpinEdit* EditLeft(QWidget* Parent, const QString& Name, const QString& Caption,
+                    const TControlRange& Range, int X, int Y, int W, int CaptionWidth) {
+    auto* Edit = NewEdit(Parent, Name, Caption, Range, TLabelPosition::Left);
     Edit->PlaceEdit(X, Y, W, 21, CaptionWidth);
     return Edit;
 }
 
-TVSlider* MakeSlider(QWidget* Parent, const QString& Name, int Min, int Max, int Position, int X,
-                     int Y, int W, int H) {
-    auto* Slider = new TVSlider(Parent, Name, Min, Max, Position);
+TVSlider* MakeSlider(QWidget* Parent, const QString& Name, const TControlRange& Range, int X, int Y,
+                     int W, int H) {
+    auto* Slider = new TVSlider(Parent, Name, Range.Min, Range.Max, Range.CreatedValue());
     Slider->setGeometry(X, Y, W, H);
     return Slider;
 }
@@ -284,10 +289,9 @@ void TfmMain::CreateControls() {
     const auto LevelColumn = [](QWidget* Group, const QString& Role, const QString& Caption,
                                 int X) {
         TColumn Column;
-        Column.Edit = EditAbove(Group, QStringLiteral("ed") + Role, Caption, 0, 255, 0, 1, 10, true,
-                                X, 32, 50);
+        Column.Edit = EditAbove(Group, QStringLiteral("ed") + Role, Caption, LevelRange, X, 32, 50);
         Column.Slider =
-            MakeSlider(Group, QStringLiteral("sl") + Role, 0, 255, 0, X + 10, 56, 30, 141);
+            MakeSlider(Group, QStringLiteral("sl") + Role, LevelRange, X + 10, 56, 30, 141);
         Column.Toggle = MakeButton(Group, QStringLiteral("btToggle") + Role, QStringLiteral("TGL"),
                                    X, 200, 50, 21);
         return Column;
@@ -317,20 +321,14 @@ void TfmMain::CreateControls() {
             Child->setFont(PageFont());
 
     edStartUniverse = EditLeft(gbUniverse, QStringLiteral("edStartUniverse"),
-                               QStringLiteral("Start"), 1, 63999, 1, 1, 100, true, 34, 18, 50, 28);
-    edEndUniverse = EditLeft(gbUniverse, QStringLiteral("edEndUniverse"), QStringLiteral("End"), 1,
-                             63999, 1, 1, 100, true, 34, 44, 50, 28);
-    edStartChannel = EditLeft(gbChannel, QStringLiteral("edStartChannel"), QStringLiteral("Start"),
-                              1, 512, 1, 1, 10, true, 34, 18, 50, 28);
-    edEndChannel = EditLeft(gbChannel, QStringLiteral("edEndChannel"), QStringLiteral("End"), 1,
-                            512, 1, 1, 10, true, 34, 44, 50, 28);
+                               QStringLiteral("Start"), UniverseRange, 34, 18, 50, 28);
+    edEndUniverse = EditLeft(gbUniverse, QStringLiteral("edEndUniverse"), QStringLiteral("End"), UniverseRange, 34, 44, 50, 28);
+    edStartChannel = EditLeft(gbChannel, QStringLiteral("edStartChannel"), QStringLiteral("Start"), StartChannelRange, 34, 18, 50, 28);
+    edEndChannel = EditLeft(gbChannel, QStringLiteral("edEndChannel"), QStringLiteral("End"), EndChannelRange, 34, 44, 50, 28);
 
-    edFrameDelay = EditLeft(gbFrame, QStringLiteral("edFrameDelay"), QStringLiteral("Delay ms"),
-                            30, 2000, 100, 10, 100, true, 63, 18, 48, 59);
-    edStartCode = EditLeft(gbFrame, QStringLiteral("edStartCode"), QStringLiteral("Start Code"),
-                           0, 255, 1, 1, 10, true, 63, 44, 48, 59);
-    edPriority = EditLeft(gbFrame, QStringLiteral("edPriority"), QStringLiteral("Priority"), 0,
-                          200, 0, 1, 10, true, 63, 70, 48, 59);
+    edFrameDelay = EditLeft(gbFrame, QStringLiteral("edFrameDelay"), QStringLiteral("Delay ms"), FrameDelayRange, 63, 18, 48, 59);
+    edStartCode = EditLeft(gbFrame, QStringLiteral("edStartCode"), QStringLiteral("Start Code"), StartCodeRange, 63, 44, 48, 59);
+    edPriority = EditLeft(gbFrame, QStringLiteral("edPriority"), QStringLiteral("Priority"), PriorityRange, 63, 70, 48, 59);
     laSeqNo =
         MakeLabel(gbFrame, QStringLiteral("laSeqNo"), QStringLiteral("Seq #"), 6, 96, 104, 16);
 
@@ -344,8 +342,8 @@ void TfmMain::CreateControls() {
     std::array<QLabel*, 3> Dots{};
     for (int i = 0; i < 4; ++i) {
         const int X = 6 + i * 49;
-        Digits[i] = new TSpinEdit(gbIPHost, QStringLiteral("edIPDigit%1").arg(i + 1), 0, 255, 1,
-                                  1, 10, true, QString(), TLabelPosition::None);
+        Digits[i] = NewEdit(gbIPHost, QStringLiteral("edIPDigit%1").arg(i + 1), QString(), IPDigitRange,
+                            TLabelPosition::None);
         Digits[i]->PlaceEdit(X, 39, 43, 21);
         if (i < 3) {
             Dots[i] = MakeLabel(gbIPHost, QStringLiteral("laIPDot%1").arg(i + 1),
@@ -363,9 +361,7 @@ void TfmMain::CreateControls() {
     laIPDot1 = Dots[0];
     laIPDot2 = Dots[1];
     laIPDot3 = Dots[2];
-    // A port is 16 bits: a larger number would silently become another port.
-    edIPPort = EditLeft(gbIPHost, QStringLiteral("edIPPort"), QStringLiteral("Port"), 0, 65535,
-                        100, 10, 100, true, 34, 65, 64, 28);
+    edIPPort = EditLeft(gbIPHost, QStringLiteral("edIPPort"), QStringLiteral("Port"), PortRange, 34, 65, 64, 28);
     edIPSet = MakeButton(gbIPHost, QStringLiteral("edIPSet"), QStringLiteral("Set"), 134, 63,
                          66, 25, RoleIcon(TIconRole::Set));
     // The window shows no hints; the text stays for assistive tools.
@@ -389,13 +385,12 @@ void TfmMain::CreateControls() {
 
     // ---- "Chaser" ---------------------------------------------------------------
     edChaseIntensity = EditAbove(tsChaser, QStringLiteral("edChaseIntensity"),
-                                 QStringLiteral("Intensity"), 0, 255, 127, 1, 10, true, 4, 20, 48);
-    edChaseDelay = EditAbove(tsChaser, QStringLiteral("edChaseDelay"), QStringLiteral("Delay ms"),
-                             20, 2000, 200, 10, 100, true, 56, 20, 52);
+                                 QStringLiteral("Intensity"), ChaseIntensityRange, 4, 20, 48);
+    edChaseDelay = EditAbove(tsChaser, QStringLiteral("edChaseDelay"), QStringLiteral("Delay ms"), ChaseDelayMsRange, 56, 20, 52);
     slChaseIntensity =
-        MakeSlider(tsChaser, QStringLiteral("slChaseIntensity"), 0, 255, 127, 13, 45, 30, 180);
+        MakeSlider(tsChaser, QStringLiteral("slChaseIntensity"), ChaseIntensityRange, 13, 45, 30, 180);
     slChaseDelay =
-        MakeSlider(tsChaser, QStringLiteral("slChaseDelay"), 2, 200, 20, 67, 45, 30, 180);
+        MakeSlider(tsChaser, QStringLiteral("slChaseDelay"), ChaseDelayStepRange, 67, 45, 30, 180);
     btChaseStart =
         ActionButton(tsChaser, QStringLiteral("btChaseStart"), actChaseRun, 120, 50, 75, 29);
     btChasePause =
@@ -407,7 +402,7 @@ void TfmMain::CreateControls() {
     btChaseBack = ActionButton(tsChaser, QStringLiteral("btChaseBack"), actChaseStepBack, 120, 182, 75, 29);
     QStringList Groupings{QStringLiteral("RGB"), QStringLiteral("RGBW 3CH"),
                           QStringLiteral("RGBW 4CH")};
-    for (int Size = 1; Size <= 16; ++Size)
+    for (int Size = 1; Size <= ChaseBlockSize(ChaseGroupingCount - 1); ++Size)
         Groupings.append(QString::number(Size));
     edChaseGrouping = new TDropDownList(tsChaser, QStringLiteral("edChaseGrouping"),
                                         QStringLiteral("Grouping"), Groupings);
@@ -420,22 +415,20 @@ void TfmMain::CreateControls() {
                    btChaseStop, btChasePause, btChaseStep, btChaseBack, edChaseGrouping});
 
     // ---- "Faders" ---------------------------------------------------------------
-    // 501 + 11 = 512: the twelfth fader never passes the last slot.
-    edFaderStart = EditLeft(tsFaders, QStringLiteral("edFaderStart"), QStringLiteral("Start"), 1,
-                            501, 1, 1, 12, true, 34, 4, 50, 28);
+    edFaderStart = EditLeft(tsFaders, QStringLiteral("edFaderStart"), QStringLiteral("Start"), FaderStartRange, 34, 4, 50, 28);
     btAllFadersOn = MakeButton(tsFaders, QStringLiteral("btAllFadersOn"),
                                QStringLiteral("All Faders On"), 100, 3, 84, 23);
     btAllFadersOff = MakeButton(tsFaders, QStringLiteral("btAllFadersOff"),
                                 QStringLiteral("All Faders Off"), 190, 3, 84, 23);
-    for (int k = 1; k <= 12; ++k) {
+    for (int k = 1; k <= FaderCount; ++k) {
         const int X = 4 + 48 * (k - 1);
         TSpinEdit* Edit = EditAbove(tsFaders, QStringLiteral("edFader%1").arg(k),
-                                    QString::number(k), 0, 255, 0, 1, 10, true, X, 48, 45, 22);
+                                    QString::number(k), LevelRange, X, 48, 45, 22);
         Edit->SetCaptionBold(true);
         Edit->CaptionLabel()->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
         Edit->SetTag(k);
         TVSlider* Slider =
-            MakeSlider(tsFaders, QStringLiteral("slFader%1").arg(k), 0, 255, 0, X + 7, 72, 30, 141);
+            MakeSlider(tsFaders, QStringLiteral("slFader%1").arg(k), LevelRange, X + 7, 72, 30, 141);
         Slider->SetTag(k);
         TButton* Toggle = MakeButton(tsFaders, QStringLiteral("btToggle%1").arg(k),
                                      QStringLiteral("TGL"), X + 7, 215, 30, 16);

@@ -50,8 +50,6 @@ void TfmMain::FormCreate() {
         SACNSender->SetCID(NewCID());
     edChaseGrouping->SetItemIndex(ChaseGrouping);
 
-    IPHost =
-        QString::fromStdString(DottedHost(IPHostDigit1, IPHostDigit2, IPHostDigit3, IPHostDigit4));
     // The stored interface by name; when it is not there, this run uses the
     // system's default and the choice is kept for the next run.
     if (!NetworkInterface.isEmpty()) {

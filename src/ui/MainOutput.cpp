@@ -8,6 +8,7 @@
 #include "platform/Choices.h"
 #include "platform/SpinEdit.h"
 #include "platform/ThreadTimer.h"
+#include "rules/ControlRanges.h"
 #include "ui/UniverseData.h"
 
 #include <QLabel>
@@ -17,12 +18,6 @@
 #include <string>
 
 namespace {
-
-// The host text of the four digit edits, as the endpoint would hold it.
-std::string DigitsHost(const TSpinEdit* d1, const TSpinEdit* d2, const TSpinEdit* d3,
-                       const TSpinEdit* d4) {
-    return DottedHost(d1->Value(), d2->Value(), d3->Value(), d4->Value());
-}
 
 // Told on the sequence label while unicast aims at a multicast group: the
 // transmission thread sends nothing by unicast there.
@@ -53,15 +48,27 @@ void ShowUnicastNeeded(QLabel* Label, bool Needed) {
     }
 }
 
-void ShowDigits(const std::array<TSpinEdit*, 4>& Digits, const std::array<int32_t, 4>& Values,
-                bool Enabled) {
-    for (std::size_t i = 0; i < Digits.size(); ++i) {
-        Digits[i]->SetValue(Values[i]);
-        Digits[i]->setEnabled(Enabled);
-    }
+} // namespace
+
+std::array<TSpinEdit*, 4> TfmMain::HostDigitEdits() const {
+    return {edIPDigit1, edIPDigit2, edIPDigit3, edIPDigit4};
 }
 
-} // namespace
+void TfmMain::SetHostDigits(const std::array<int32_t, 4>& Digits) {
+    IPHostDigits = Digits;
+    IPHost = QString::fromStdString(DottedHost(Digits[0], Digits[1], Digits[2], Digits[3]));
+}
+
+void TfmMain::ShowHostDigits(bool Multicast) {
+    // In multicast the disabled digits show the group of universe 1; the
+    // operator's octets stay for a return to unicast.
+    const std::array<int32_t, 4>& Shown = Multicast ? DefaultHostDigits : IPHostDigits;
+    const std::array<TSpinEdit*, 4> Edits = HostDigitEdits();
+    for (std::size_t i = 0; i < Edits.size(); ++i) {
+        Edits[i]->SetValue(Shown[i]);
+        Edits[i]->setEnabled(!Multicast);
+    }
+}
 
 void TfmMain::UpdateFrame() {
     FrameRequested = true;
@@ -186,24 +193,22 @@ void TfmMain::actActiveExecute(QObject* /*Sender*/) {
 void TfmMain::cbMulticastClick(QObject* /*Sender*/) {
     if (Loading)
         return;
-    // The disabled digits show the group of universe 1; the operator's octets
-    // stay for a return to unicast.
-    ShowDigits({edIPDigit1, edIPDigit2, edIPDigit3, edIPDigit4}, {239, 255, 0, 1}, false);
+    ShowHostDigits(true);
     ApplySettings();
 }
 
 void TfmMain::cbUnicastClick(QObject* /*Sender*/) {
     if (Loading)
         return;
-    ShowDigits({edIPDigit1, edIPDigit2, edIPDigit3, edIPDigit4},
-               {IPHostDigit1, IPHostDigit2, IPHostDigit3, IPHostDigit4}, true);
+    ShowHostDigits(false);
     ApplySettings();
 }
 
 void TfmMain::IpChanged(QObject* /*Sender*/) {
     if (fClosed || fDestroyed)
         return;
-    const std::string Digits = DigitsHost(edIPDigit1, edIPDigit2, edIPDigit3, edIPDigit4);
+    const std::string Digits = DottedHost(edIPDigit1->Value(), edIPDigit2->Value(),
+                                          edIPDigit3->Value(), edIPDigit4->Value());
     std::string EndpointHost;
     uint16_t EndpointPort = 0;
     bool Active = false;
@@ -222,14 +227,9 @@ void TfmMain::edIPSetClick(QObject* Sender) {
     // In multicast the disabled digits show the group of universe 1, not the
     // operator's address: "Set" then applies the port and keeps the octets for
     // a return to unicast.
-    if (cbUnicast->Checked()) {
-        IPHostDigit1 = edIPDigit1->Value();
-        IPHostDigit2 = edIPDigit2->Value();
-        IPHostDigit3 = edIPDigit3->Value();
-        IPHostDigit4 = edIPDigit4->Value();
-        IPHost = QString::fromStdString(
-            DottedHost(IPHostDigit1, IPHostDigit2, IPHostDigit3, IPHostDigit4));
-    }
+    if (cbUnicast->Checked())
+        SetHostDigits({edIPDigit1->Value(), edIPDigit2->Value(), edIPDigit3->Value(),
+                       edIPDigit4->Value()});
     IPPort = edIPPort->Value();
     ApplyOutput();
     IpChanged(Sender);

@@ -7,7 +7,7 @@
 #include "platform/Choices.h"
 #include "platform/SpinEdit.h"
 #include "platform/VSlider.h"
-#include "rules/RangeCoupling.h"
+#include "rules/ControlRanges.h"
 
 #include <QDir>
 #include <QDomNamedNodeMap>
@@ -20,30 +20,25 @@
 #include <algorithm>
 
 void TfmMain::LoadDefaults() {
-    StartUniverse = 1;
-    EndUniverse = 1;
-    StartChannel = 1;
-    EndChannel = 512;
+    StartUniverse = UniverseRange.Default;
+    EndUniverse = UniverseRange.Default;
+    StartChannel = StartChannelRange.Default;
+    EndChannel = EndChannelRange.Default;
     FrameRepeatEnabled = false;
-    FrameRepeatDelay = 100;
+    FrameRepeatDelay = FrameDelayRange.Default;
     {
         const auto Lock = SACNSender->LockLevels();
-        SACNSender->SetStartCode(0);
-        SACNSender->SetPriority(100);
+        SACNSender->SetStartCode(uint8_t(StartCodeRange.Default));
+        SACNSender->SetPriority(uint8_t(PriorityRange.Default));
     }
     SACNSender->SetName(DefaultSourceName);
     NetworkInterface.clear();
     InterfaceAddress = 0;
     DisplayFormat = dfDecimal;
-    FaderStart = 1;
+    FaderStart = FaderStartRange.Default;
     UseMulticast = true;
-    IPHostDigit1 = 239;
-    IPHostDigit2 = 255;
-    IPHostDigit3 = 0;
-    IPHostDigit4 = 1;
-    IPHost =
-        QString::fromStdString(DottedHost(IPHostDigit1, IPHostDigit2, IPHostDigit3, IPHostDigit4));
-    IPPort = 5568;
+    SetHostDigits(DefaultHostDigits);
+    IPPort = PortRange.Default;
 }
 
 bool TfmMain::LoadSettings(QString* Error) {
@@ -98,9 +93,15 @@ bool TfmMain::LoadSettings(QString* Error) {
 }
 
 void TfmMain::ReadSettingsDocument(const QDomDocument& Document) {
-    // Stored values are brought into the ranges the rest of the program relies on.
-    const auto In = [](int32_t Value, int32_t Min, int32_t Max) {
-        return std::clamp(Value, Min, Max);
+    // Stored values are brought into the ranges the rest of the program
+    // relies on; a missing or unreadable one is the first-run value.
+    const auto Child = [](const QDomElement& Element, const QString& Name,
+                          const TControlRange& Range) {
+        return Range.Clamp(ReadChildInteger(Element, Name, Range.Default));
+    };
+    const auto Attribute = [](const QDomElement& Element, const QString& Name,
+                              const TControlRange& Range) {
+        return Range.Clamp(ReadIntegerAttribute(Element, Name, Range.Default));
     };
     const QDomElement Root = Document.documentElement();
 
@@ -123,64 +124,57 @@ void TfmMain::ReadSettingsDocument(const QDomDocument& Document) {
     if (const QDomElement Chaser = Root.firstChildElement(QStringLiteral("Chaser"));
         !Chaser.isNull()) {
         slChaseIntensity->SetPosition(
-            In(ReadChildInteger(Chaser, QStringLiteral("Intensity"), 127), 0, 255));
-        slChaseDelay->SetPosition(
-            In(ReadChildInteger(Chaser, QStringLiteral("Delay"), 20), 2, 200));
-        ChaseGrouping = uint8_t(In(ReadChildInteger(Chaser, QStringLiteral("Grouping"), 2), 0, 18));
+            Child(Chaser, QStringLiteral("Intensity"), ChaseIntensityRange));
+        slChaseDelay->SetPosition(Child(Chaser, QStringLiteral("Delay"), ChaseDelayStepRange));
+        ChaseGrouping = uint8_t(Child(Chaser, QStringLiteral("Grouping"), ChaseGroupingRange));
     }
 
     if (const QDomElement Faders = Root.firstChildElement(QStringLiteral("Faders"));
         !Faders.isNull())
-        FaderStart = In(ReadChildInteger(Faders, QStringLiteral("Start"), 1), 1, 501);
+        FaderStart = Child(Faders, QStringLiteral("Start"), FaderStartRange);
 
     if (const QDomElement General = Root.firstChildElement(QStringLiteral("General"));
         !General.isNull()) {
         if (const QDomElement IP = General.firstChildElement(QStringLiteral("IP")); !IP.isNull()) {
             UseMulticast = ReadBooleanAttribute(IP, QStringLiteral("Multicast"), true);
-            IPHostDigit1 = In(ReadIntegerAttribute(IP, QStringLiteral("HostDigit1"), 239), 0, 255);
-            IPHostDigit2 = In(ReadIntegerAttribute(IP, QStringLiteral("HostDigit2"), 255), 0, 255);
-            IPHostDigit3 = In(ReadIntegerAttribute(IP, QStringLiteral("HostDigit3"), 0), 0, 255);
-            IPHostDigit4 = In(ReadIntegerAttribute(IP, QStringLiteral("HostDigit4"), 1), 0, 255);
-            IPPort = In(ReadIntegerAttribute(IP, QStringLiteral("Port"), 5568), 0, 65535);
+            std::array<int32_t, 4> Digits{};
+            for (std::size_t i = 0; i < Digits.size(); ++i)
+                Digits[i] = IPDigitRange.Clamp(ReadIntegerAttribute(
+                    IP, QStringLiteral("HostDigit%1").arg(i + 1), DefaultHostDigits[i]));
+            SetHostDigits(Digits);
+            IPPort = Attribute(IP, QStringLiteral("Port"), PortRange);
         }
         // Start is kept; End is brought after it and, for universes, into the
         // span one frame holds: a stored 1..63999 would send 63,999 datagrams
         // per frame, and a stored 10..5 none at all.
         if (const QDomElement Universe = General.firstChildElement(QStringLiteral("Universe"));
             !Universe.isNull()) {
-            const int32_t Start =
-                In(ReadIntegerAttribute(Universe, QStringLiteral("Start"), 1), 1, 63999);
-            const int32_t End =
-                In(ReadIntegerAttribute(Universe, QStringLiteral("End"), 1), 1, 63999);
+            const int32_t Start = Attribute(Universe, QStringLiteral("Start"), UniverseRange);
+            const int32_t End = Attribute(Universe, QStringLiteral("End"), UniverseRange);
             StartUniverse = Start;
-            EndUniverse = In(End, Start, std::min(Start + MaxUniverseSpan, 63999));
+            EndUniverse = std::clamp(End, Start, std::min(Start + MaxUniverseSpan, UniverseRange.Max));
         }
         if (const QDomElement Channels = General.firstChildElement(QStringLiteral("Channel"));
             !Channels.isNull()) {
-            const int32_t Start =
-                In(ReadIntegerAttribute(Channels, QStringLiteral("Start"), 1), 1, 512);
-            const int32_t End =
-                In(ReadIntegerAttribute(Channels, QStringLiteral("End"), 512), 1, 512);
+            const int32_t Start = Attribute(Channels, QStringLiteral("Start"), StartChannelRange);
+            const int32_t End = Attribute(Channels, QStringLiteral("End"), EndChannelRange);
             StartChannel = Start;
             EndChannel = std::max(End, Start);
         }
         if (const QDomElement Repeat = General.firstChildElement(QStringLiteral("FrameRepeat"));
             !Repeat.isNull()) {
             FrameRepeatEnabled = ReadBooleanAttribute(Repeat, QStringLiteral("Enabled"), false);
-            FrameRepeatDelay =
-                In(ReadIntegerAttribute(Repeat, QStringLiteral("Delay"), 100), 30, 2000);
+            FrameRepeatDelay = Attribute(Repeat, QStringLiteral("Delay"), FrameDelayRange);
         }
-        const auto StartCode =
-            uint8_t(In(ReadChildInteger(General, QStringLiteral("StartCode"), 0), 0, 255));
-        const auto Priority =
-            uint8_t(In(ReadChildInteger(General, QStringLiteral("Priority"), 100), 0, 200));
+        const auto StartCode = uint8_t(Child(General, QStringLiteral("StartCode"), StartCodeRange));
+        const auto Priority = uint8_t(Child(General, QStringLiteral("Priority"), PriorityRange));
         {
             const auto Lock = SACNSender->LockLevels();
             SACNSender->SetStartCode(StartCode);
             SACNSender->SetPriority(Priority);
         }
-        DisplayFormat =
-            TDisplayFormat(In(ReadChildInteger(General, QStringLiteral("DisplayFormat"), 0), 0, 2));
+        DisplayFormat = TDisplayFormat(std::clamp<int32_t>(
+            ReadChildInteger(General, QStringLiteral("DisplayFormat"), dfDecimal), dfDecimal, dfPercent));
         // Files of earlier versions have neither: the default name and the
         // system's default interface. An empty name is the default as well.
         if (const QDomElement Name = General.firstChildElement(QStringLiteral("SourceName"));
@@ -229,10 +223,8 @@ QByteArray TfmMain::SettingsBytes() const {
     QDomElement General = AddGroup(Root, QStringLiteral("General"));
     QDomElement IP = AddGroup(General, QStringLiteral("IP"));
     AddBooleanAttribute(IP, QStringLiteral("Multicast"), UseMulticast);
-    AddIntegerAttribute(IP, QStringLiteral("HostDigit1"), IPHostDigit1);
-    AddIntegerAttribute(IP, QStringLiteral("HostDigit2"), IPHostDigit2);
-    AddIntegerAttribute(IP, QStringLiteral("HostDigit3"), IPHostDigit3);
-    AddIntegerAttribute(IP, QStringLiteral("HostDigit4"), IPHostDigit4);
+    for (std::size_t i = 0; i < IPHostDigits.size(); ++i)
+        AddIntegerAttribute(IP, QStringLiteral("HostDigit%1").arg(i + 1), IPHostDigits[i]);
     AddIntegerAttribute(IP, QStringLiteral("Port"), IPPort);
     QDomElement Universe = AddGroup(General, QStringLiteral("Universe"));
     AddIntegerAttribute(Universe, QStringLiteral("Start"), StartUniverse);
@@ -311,21 +303,11 @@ void TfmMain::SettingsToControls() {
     edPriority->SetValue(SACNSender->Priority());
     gbDisplayFormat->SetItemIndex(int(DisplayFormat));
     const bool Multicast = UseMulticast;
-    if (Multicast) {
+    if (Multicast)
         cbMulticast->SetSelected(true);
-        edIPDigit1->SetValue(239);
-        edIPDigit2->SetValue(255);
-        edIPDigit3->SetValue(0);
-        edIPDigit4->SetValue(1);
-    } else {
+    else
         cbUnicast->SetSelected(true);
-        edIPDigit1->SetValue(IPHostDigit1);
-        edIPDigit2->SetValue(IPHostDigit2);
-        edIPDigit3->SetValue(IPHostDigit3);
-        edIPDigit4->SetValue(IPHostDigit4);
-    }
-    for (TSpinEdit* Digit : {edIPDigit1, edIPDigit2, edIPDigit3, edIPDigit4})
-        Digit->setEnabled(!Multicast);
+    ShowHostDigits(Multicast);
     edIPPort->SetValue(IPPort);
     edIPSet->setEnabled(false);
     Loading = false;

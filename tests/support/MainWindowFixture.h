@@ -17,8 +17,6 @@
 
 #include <memory>
 
-enum TPage { RGBPage = 0, ChaserPage = 1, FadersPage = 2 };
-
 // Unicast to 127.0.0.Host:Port, set the way the operator would.
 inline void SendToLoopback(TfmMain& Form, uint16_t Port, int Host = 1) {
     Form.cbUnicast->SetSelected(true);

@@ -508,7 +508,7 @@ void TMainOutputTest::NewPortAppliedInBothModes() {
     QCOMPARE(UDPClient->Port(), New.Port());
     QVERIFY(!fForm->edIPSet->isEnabled());
     QCOMPARE(fForm->IPHost, QStringLiteral("127.0.0.7"));
-    QCOMPARE(fForm->IPHostDigit4, 7);
+    QCOMPARE(fForm->IPHostDigits[3], 7);
 
     Old.Drain(50);
     fForm->UpdateFrame();
@@ -545,7 +545,7 @@ void TMainOutputTest::MulticastAndUnicastKeepOperatorsOctets() {
                  fForm->edIPDigit3->Text() + '.' + fForm->edIPDigit4->Text(),
              QStringLiteral("239.255.0.1"));
     QCOMPARE(fForm->IPHost, QStringLiteral("127.0.0.7"));
-    QCOMPARE(fForm->IPHostDigit4, 7);
+    QCOMPARE(fForm->IPHostDigits[3], 7);
     QVERIFY(!fForm->edIPSet->isEnabled()); // the shown group is not compared in multicast
 
     fForm->cbUnicast->SetSelected(true);

@@ -92,10 +92,10 @@ static TNumbers StoredNumbers(const TfmMain& Main) {
             Main.slChaseDelay->Position(),
             Main.ChaseGrouping,
             Main.FaderStart,
-            Main.IPHostDigit1,
-            Main.IPHostDigit2,
-            Main.IPHostDigit3,
-            Main.IPHostDigit4,
+            Main.IPHostDigits[0],
+            Main.IPHostDigits[1],
+            Main.IPHostDigits[2],
+            Main.IPHostDigits[3],
             Main.IPPort,
             StartUniverse,
             EndUniverse,
@@ -112,10 +112,10 @@ static void SetNumbers(TfmMain& Main, const TNumbers& N) {
     Main.slChaseDelay->SetPosition(N[1]);
     Main.ChaseGrouping = uint8_t(N[2]);
     Main.FaderStart = N[3];
-    Main.IPHostDigit1 = N[4];
-    Main.IPHostDigit2 = N[5];
-    Main.IPHostDigit3 = N[6];
-    Main.IPHostDigit4 = N[7];
+    Main.IPHostDigits[0] = N[4];
+    Main.IPHostDigits[1] = N[5];
+    Main.IPHostDigits[2] = N[6];
+    Main.IPHostDigits[3] = N[7];
     Main.IPPort = N[8];
     StartUniverse = N[9];
     EndUniverse = N[10];

@@ -9,14 +9,6 @@
 #include <QTabWidget>
 #include <QTimer>
 
-namespace {
-
-constexpr int ChaserPage = 1;
-// The delay slider counts in steps of 10 ms.
-constexpr int DelayUnitMs = 10;
-
-} // namespace
-
 void TfmMain::FillChaserLevels() {
     // A step left by another mode or range is brought to one this mode reaches,
     // so that the label names what is lit.
@@ -29,16 +21,11 @@ void TfmMain::FillChaserLevels() {
 
 void TfmMain::UpdateChaser() {
     // Setting an interval restarts a pending tick: only a new delay may do that.
-    const int Interval = slChaseDelay->Position() * DelayUnitMs;
+    const int Interval = slChaseDelay->Position() * ChaseDelayUnitMs;
     if (ChaseTimer->interval() != Interval)
         ChaseTimer->setInterval(Interval);
     FillChaserLevels();
-    {
-        auto Lock = SACNSender->LockLevels();
-        CopySlots(ChaserLevels, SACNSender->fLevels);
-    }
-    UpdateWindows();
-    UpdateFrame();
+    WriteLevels(ChaserPage);
 }
 
 void TfmMain::UpdateChaseActions() {
@@ -78,7 +65,7 @@ void TfmMain::actChaseResetExecute(QObject* /*Sender*/) {
 
 void TfmMain::actChaseStepFwdExecute(QObject* /*Sender*/) {
     // The timer keeps ticking while another page is shown: the chase stands still.
-    if (PageControl->currentIndex() != ChaserPage)
+    if (!PageShown(ChaserPage))
         return;
     Channel = NextChaseStep(ChaseGrouping, Channel, StartChannel, EndChannel);
     UpdateChaser();
@@ -98,37 +85,26 @@ void TfmMain::edChaseGroupingChange(QObject* /*Sender*/) {
 }
 
 void TfmMain::slChaseIntensityChange(QObject* /*Sender*/) {
-    if (!AdjustingChaseIntensity) {
-        AdjustingChaseIntensity = true;
-        edChaseIntensity->SetValue(slChaseIntensity->Position());
-        AdjustingChaseIntensity = false;
-    }
-    if (PageControl->currentIndex() == ChaserPage)
+    MovePair(AdjustingChaseIntensity,
+             [this] { edChaseIntensity->SetValue(slChaseIntensity->Position()); });
+    if (PageShown(ChaserPage))
         UpdateChaser();
 }
 
 void TfmMain::edChaseIntensityChange(QObject* /*Sender*/) {
-    if (AdjustingChaseIntensity)
-        return;
-    AdjustingChaseIntensity = true;
-    slChaseIntensity->SetPosition(edChaseIntensity->Value());
-    AdjustingChaseIntensity = false;
+    MovePair(AdjustingChaseIntensity,
+             [this] { slChaseIntensity->SetPosition(edChaseIntensity->Value()); });
 }
 
 void TfmMain::slChaseDelayChange(QObject* /*Sender*/) {
-    if (AdjustingChaseRate)
-        return;
-    AdjustingChaseRate = true;
-    edChaseDelay->SetValue(slChaseDelay->Position() * DelayUnitMs);
-    AdjustingChaseRate = false;
+    MovePair(AdjustingChaseRate,
+             [this] { edChaseDelay->SetValue(slChaseDelay->Position() * ChaseDelayUnitMs); });
 }
 
 void TfmMain::edChaseDelayChange(QObject* /*Sender*/) {
-    if (AdjustingChaseRate)
-        return;
-    AdjustingChaseRate = true;
-    slChaseDelay->SetPosition(edChaseDelay->Value() / DelayUnitMs);
-    // A typed delay between two steps shows the step the chase runs at.
-    edChaseDelay->SetValue(slChaseDelay->Position() * DelayUnitMs);
-    AdjustingChaseRate = false;
+    MovePair(AdjustingChaseRate, [this] {
+        slChaseDelay->SetPosition(edChaseDelay->Value() / ChaseDelayUnitMs);
+        // A typed delay between two steps shows the step the chase runs at.
+        edChaseDelay->SetValue(slChaseDelay->Position() * ChaseDelayUnitMs);
+    });
 }

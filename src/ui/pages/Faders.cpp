@@ -8,16 +8,6 @@
 
 namespace {
 
-constexpr int FaderCount = 12;
-constexpr int FadersPage = 2;
-
-// The page's levels are the transmitted ones only while it is shown; a fader
-// edit moved from elsewhere (the fader start put back by "Defaults") leaves
-// the shown page's levels on the wire.
-bool FadersShown(const TfmMain& F) {
-    return F.PageControl && F.PageControl->currentIndex() == FadersPage;
-}
-
 // The fader number a shared handler's control carries, or 0 for any other.
 template <class TControl> int FaderOf(QObject* Sender) {
     const auto* Control = qobject_cast<TControl*>(Sender);
@@ -25,62 +15,48 @@ template <class TControl> int FaderOf(QObject* Sender) {
     return k >= 1 && k <= FaderCount ? k : 0;
 }
 
-void WriteFaderLevel(TfmMain& F, int k, int Level) {
-    const int32_t i = FaderChannel(F.FaderStart, k);
-    if (!IsSlot(i))
-        return;
-    F.FaderLevels[std::size_t(i)] = uint8_t(Level);
-    if (FadersShown(F)) {
-        auto Lock = F.SACNSender->LockLevels();
-        F.SACNSender->fLevels[std::size_t(i)] = uint8_t(Level);
-    }
-}
-
-// The whole page at one level. The 12 faders in view follow; the refresh and
-// the frame are the button's own, since the channels out of view change even
-// when no fader in view moves.
-void SetAllFaders(TfmMain& F, int Level) {
-    FillSlots(F.FaderLevels, uint8_t(Level));
-    if (FadersShown(F)) {
-        auto Lock = F.SACNSender->LockLevels();
-        FillSlots(F.SACNSender->fLevels, uint8_t(Level));
-    }
-    for (TVSlider* Slider : F.slFader)
-        Slider->SetPosition(Level);
-    F.UpdateWindows();
-    F.UpdateFrame();
-}
-
 } // namespace
 
+// The page's levels are the transmitted ones only while it is shown; a fader
+// edit moved from elsewhere (the fader start put back by "Defaults") leaves
+// the shown page's levels on the wire.
+void TfmMain::WriteFaderLevel(int k, int Level) {
+    const int32_t i = FaderChannel(FaderStart, k);
+    WriteLevels(FadersPage, [&](TDMXArray& Levels) {
+        if (IsSlot(i))
+            Levels[std::size_t(i)] = uint8_t(Level);
+    });
+}
+
+// The whole page at one level. The 12 faders in view follow; the write is the
+// button's own, since the channels out of view change even when no fader in
+// view moves.
+void TfmMain::SetAllFaders(int Level) {
+    for (TVSlider* Slider : slFader)
+        Slider->SetPosition(Level);
+    WriteLevels(FadersPage, [&](TDMXArray& Levels) { FillSlots(Levels, uint8_t(Level)); });
+}
+
 void TfmMain::edFaderChange(QObject* Sender) {
-    if (AdjustingFaderSlider)
-        return;
     const int k = FaderOf<TSpinEdit>(Sender);
     if (k == 0)
         return;
-    AdjustingFaderEdit = true;
-    const int v = edFader[k - 1]->Value();
-    slFader[k - 1]->SetPosition(v);
-    WriteFaderLevel(*this, k, v);
-    UpdateWindows();
-    UpdateFrame();
-    AdjustingFaderEdit = false;
+    MovePair(AdjustingFader, [&] {
+        const int v = edFader[k - 1]->Value();
+        slFader[k - 1]->SetPosition(v);
+        WriteFaderLevel(k, v);
+    });
 }
 
 void TfmMain::slFaderChange(QObject* Sender) {
-    if (AdjustingFaderEdit)
-        return;
     const int k = FaderOf<TVSlider>(Sender);
     if (k == 0)
         return;
-    AdjustingFaderSlider = true;
-    const int v = slFader[k - 1]->Position();
-    edFader[k - 1]->SetValue(v);
-    WriteFaderLevel(*this, k, v);
-    UpdateWindows();
-    UpdateFrame();
-    AdjustingFaderSlider = false;
+    MovePair(AdjustingFader, [&] {
+        const int v = slFader[k - 1]->Position();
+        edFader[k - 1]->SetValue(v);
+        WriteFaderLevel(k, v);
+    });
 }
 
 void TfmMain::btToggleClick(QObject* Sender) {
@@ -88,8 +64,6 @@ void TfmMain::btToggleClick(QObject* Sender) {
     if (k == 0)
         return;
     edFader[k - 1]->SetValue(ToggledLevel(edFader[k - 1]->Value()));
-    UpdateWindows();
-    UpdateFrame();
 }
 
 void TfmMain::edFaderStartChange(QObject* /*Sender*/) {
@@ -107,9 +81,9 @@ void TfmMain::UpdateFaderEdits() {
 }
 
 void TfmMain::btAllFadersOnClick(QObject* /*Sender*/) {
-    SetAllFaders(*this, 255);
+    SetAllFaders(LevelRange.Max);
 }
 
 void TfmMain::btAllFadersOffClick(QObject* /*Sender*/) {
-    SetAllFaders(*this, 0);
+    SetAllFaders(LevelRange.Min);
 }

@@ -1,7 +1,7 @@
-#include "ui/MainForm.h"
-#include "rules/PatternRules.h"
 #include "platform/SpinEdit.h"
 #include "platform/VSlider.h"
+#include "rules/PatternRules.h"
+#include "ui/MainForm.h"
 
 namespace {
 
@@ -10,54 +10,37 @@ constexpr int32_t RedOffset = 0;
 constexpr int32_t GreenOffset = 1;
 constexpr int32_t BlueOffset = 2;
 
-// The page's levels go into its buffer and the sender's together.
-void WriteRGBLevels(TfmMain& F, const TChannelSet& Lit, int Level) {
-    auto Lock = F.SACNSender->LockLevels();
-    SetChannels(F.RGBLevels, Lit, uint8_t(Level));
-    SetChannels(F.SACNSender->fLevels, Lit, uint8_t(Level));
-}
-
-void ColourSliderChange(TfmMain& F, TVSlider* Slider, TSpinEdit* Edit, bool& Adjusting,
-                        int32_t Offset) {
-    if (!Adjusting) {
-        Adjusting = true;
-        Edit->SetValue(Slider->Position());
-        Adjusting = false;
-    }
-    // The single level is moving the colour controls: it writes for them.
-    if (F.AdjustingIntensity)
-        return;
-    WriteRGBLevels(F, ColourChannels(Offset, F.StartChannel, F.EndChannel), Slider->Position());
-    F.UpdateWindows();
-    F.UpdateFrame();
-}
-
-void ColourEditChange(TVSlider* Slider, TSpinEdit* Edit, bool& Adjusting) {
-    if (Adjusting)
-        return;
-    Adjusting = true;
-    Slider->SetPosition(Edit->Value());
-    Adjusting = false;
-}
-
-void ToggleEdit(TfmMain& F, TSpinEdit* Edit) {
+void ToggleEdit(TSpinEdit* Edit) {
     Edit->SetValue(ToggledLevel(Edit->Value()));
-    F.UpdateWindows();
-    F.UpdateFrame();
 }
 
 } // namespace
 
+void TfmMain::ColourSliderChange(TVSlider* Slider, TSpinEdit* Edit, bool& Adjusting,
+                                 int32_t Offset) {
+    MovePair(Adjusting, [&] { Edit->SetValue(Slider->Position()); });
+    // The single level is moving the colour controls: it writes for them.
+    if (AdjustingIntensity)
+        return;
+    const TChannelSet Lit = ColourChannels(Offset, StartChannel, EndChannel);
+    const auto Level = uint8_t(Slider->Position());
+    WriteLevels(RGBPage, [&](TDMXArray& Levels) { SetChannels(Levels, Lit, Level); });
+}
+
+void TfmMain::ColourEditChange(TVSlider* Slider, TSpinEdit* Edit, bool& Adjusting) {
+    MovePair(Adjusting, [&] { Slider->SetPosition(Edit->Value()); });
+}
+
 void TfmMain::slRedChange(QObject* /*Sender*/) {
-    ColourSliderChange(*this, slRed, edRed, AdjustingRed, RedOffset);
+    ColourSliderChange(slRed, edRed, AdjustingRed, RedOffset);
 }
 
 void TfmMain::slGreenChange(QObject* /*Sender*/) {
-    ColourSliderChange(*this, slGreen, edGreen, AdjustingGreen, GreenOffset);
+    ColourSliderChange(slGreen, edGreen, AdjustingGreen, GreenOffset);
 }
 
 void TfmMain::slBlueChange(QObject* /*Sender*/) {
-    ColourSliderChange(*this, slBlue, edBlue, AdjustingBlue, BlueOffset);
+    ColourSliderChange(slBlue, edBlue, AdjustingBlue, BlueOffset);
 }
 
 void TfmMain::edRedChange(QObject* /*Sender*/) {
@@ -73,43 +56,37 @@ void TfmMain::edBlueChange(QObject* /*Sender*/) {
 }
 
 void TfmMain::btToggleRedClick(QObject* /*Sender*/) {
-    ToggleEdit(*this, edRed);
+    ToggleEdit(edRed);
 }
 
 void TfmMain::btToggleGreenClick(QObject* /*Sender*/) {
-    ToggleEdit(*this, edGreen);
+    ToggleEdit(edGreen);
 }
 
 void TfmMain::btToggleBlueClick(QObject* /*Sender*/) {
-    ToggleEdit(*this, edBlue);
+    ToggleEdit(edBlue);
 }
 
 void TfmMain::slIntensityChange(QObject* /*Sender*/) {
-    if (!AdjustingIntensity) {
-        AdjustingIntensity = true;
-        // The colour controls follow without writing (their sliders see the flag).
-        edIntensity->SetValue(slIntensity->Position());
-        edRed->SetValue(slIntensity->Position());
-        edGreen->SetValue(slIntensity->Position());
-        edBlue->SetValue(slIntensity->Position());
-        AdjustingIntensity = false;
-    }
-    WriteRGBLevels(*this, ChannelBlock(StartChannel, EndChannel), slIntensity->Position());
-    UpdateWindows();
-    UpdateFrame();
+    const int Level = slIntensity->Position();
+    // The colour controls follow without writing (their sliders see the flag).
+    MovePair(AdjustingIntensity, [&] {
+        edIntensity->SetValue(Level);
+        for (TSpinEdit* Colour : {edRed, edGreen, edBlue})
+            Colour->SetValue(Level);
+    });
+    const TChannelSet Lit = ChannelBlock(StartChannel, EndChannel);
+    WriteLevels(RGBPage, [&](TDMXArray& Levels) { SetChannels(Levels, Lit, uint8_t(Level)); });
 }
 
 void TfmMain::edIntensityChange(QObject* /*Sender*/) {
-    if (AdjustingIntensity)
-        return;
-    AdjustingIntensity = true;
-    slIntensity->SetPosition(edIntensity->Value());
-    edRed->SetValue(slIntensity->Position());
-    edGreen->SetValue(slIntensity->Position());
-    edBlue->SetValue(slIntensity->Position());
-    AdjustingIntensity = false;
+    MovePair(AdjustingIntensity, [this] {
+        slIntensity->SetPosition(edIntensity->Value());
+        for (TSpinEdit* Colour : {edRed, edGreen, edBlue})
+            Colour->SetValue(slIntensity->Position());
+    });
 }
 
 void TfmMain::btToggleIntensityClick(QObject* /*Sender*/) {
-    ToggleEdit(*this, edIntensity);
+    ToggleEdit(edIntensity);
 }
