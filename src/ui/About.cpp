@@ -21,9 +21,7 @@ TfmAbout::TfmAbout(QWidget* Parent)
     setObjectName(QStringLiteral("fmAbout"));
     setWindowTitle(QStringLiteral("About"));
     setModal(true);
-    QFont WindowFont = QApplication::font();
-    WindowFont.setPointSize(8);
-    setFont(WindowFont);
+    setFont(WindowFont());
 
     laAboutText = new QLabel(this);
     laAboutText->setObjectName(QStringLiteral("laAboutText"));

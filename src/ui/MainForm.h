@@ -60,18 +60,11 @@ public:
     ~TfmMain() override;
 
     // ---- application state --------------------------------------------------
-    QString SettingsPath;     // the settings folder, with a trailing separator
-    QString SettingsFileName; // SettingsPath + "Settings.xml"
+    // Read by the channel data window, the tests and the benchmarks; written
+    // by this window's own methods.
+    QString SettingsFileName; // the settings folder + "Settings.xml"
     int32_t Channel = 0;      // the chaser's current step
-    bool AdjustingChaseRate = false;
-    bool AdjustingChaseIntensity = false;
-    bool AdjustingRed = false;
-    bool AdjustingGreen = false;
-    bool AdjustingBlue = false;
-    bool AdjustingIntensity = false;
-    bool AdjustingFader = false;
     TChaserStatus ChaserStatus = csPaused;
-    bool Loading = false;
     TDMXArray RGBLevels{};
     TDMXArray ChaserLevels{};
     TDMXArray FaderLevels{};
@@ -98,6 +91,125 @@ public:
     void UpdateFrame();
     void ApplySettings();
     void ApplyOutput();
+    // The frame-sent notice, on the window thread.
+    void FrameSentNotice(uint8_t SequenceNumber, const QString& Error);
+    // Called on the transmission thread: queues the notice for the window
+    // thread and returns at once, never waiting for that thread.
+    void QueueFrameSentNotice(uint8_t SequenceNumber, const std::string& Error);
+
+    // ---- settings (MainSettings.cpp) -----------------------------------------------
+    void LoadDefaults();
+    // Returns false, with the reason in *Error, when the file is there but
+    // cannot be read, is too large or too deep, or is not XML; nothing has
+    // been read then, and the file has been set aside.
+    bool LoadSettings(QString* Error = nullptr);
+    // The values of a parsed settings document into the state, brought into range.
+    void ReadSettingsDocument(const QDomDocument& Document);
+    // Returns false, with the reason in *Error, when the file could not be written.
+    bool SaveSettings(QString* Error = nullptr);
+    // The bytes SaveSettings writes.
+    QByteArray SettingsBytes() const;
+
+    // ---- controls (MainLayout.cpp) -------------------------------------------------
+    TToolButton* btViewChannels = nullptr;
+    TToolButton* btFrameRepeat = nullptr;
+    TToolButton* btAbout = nullptr;
+    // Beside the toolbar buttons: frames going out, and send failures.
+    TSendIndicator* laSending = nullptr;
+    QTabWidget* PageControl = nullptr;
+    QWidget* tsRGB = nullptr;
+    QWidget* tsChaser = nullptr;
+    QWidget* tsFaders = nullptr;
+
+    TAction* actChaseRun = nullptr;
+    TAction* actChaseReset = nullptr;
+    TAction* actChasePause = nullptr;
+    TAction* actChaseStepFwd = nullptr;
+    TAction* actChaseStepBack = nullptr;
+    TAction* actUniverseData = nullptr;
+    TAction* actAbout = nullptr;
+    TAction* actActive = nullptr;
+    TAction* actNetwork = nullptr;
+
+    // "RGB / Single"
+    TRadioGroup* gbDisplayFormat = nullptr;
+    TButton* btLoadDefaults = nullptr;
+    TSpinEdit* edRed = nullptr;
+    TSpinEdit* edGreen = nullptr;
+    TSpinEdit* edBlue = nullptr;
+    TVSlider* slRed = nullptr;
+    TVSlider* slGreen = nullptr;
+    TVSlider* slBlue = nullptr;
+    TButton* btToggleRed = nullptr;
+    TButton* btToggleGreen = nullptr;
+    TButton* btToggleBlue = nullptr;
+    TSpinEdit* edIntensity = nullptr;
+    TVSlider* slIntensity = nullptr;
+    TButton* btToggleIntensity = nullptr;
+    TSpinEdit* edStartUniverse = nullptr;
+    TSpinEdit* edEndUniverse = nullptr;
+    TSpinEdit* edStartChannel = nullptr;
+    TSpinEdit* edEndChannel = nullptr;
+    TSpinEdit* edFrameDelay = nullptr;
+    TSpinEdit* edStartCode = nullptr;
+    TSpinEdit* edPriority = nullptr;
+    QLabel* laSeqNo = nullptr;
+    TRadioButton* cbMulticast = nullptr;
+    TRadioButton* cbUnicast = nullptr;
+    TSpinEdit* edIPDigit1 = nullptr;
+    TSpinEdit* edIPDigit2 = nullptr;
+    TSpinEdit* edIPDigit3 = nullptr;
+    TSpinEdit* edIPDigit4 = nullptr;
+    TSpinEdit* edIPPort = nullptr;
+    TButton* edIPSet = nullptr;
+
+    // "Chaser"
+    TSpinEdit* edChaseIntensity = nullptr;
+    TSpinEdit* edChaseDelay = nullptr;
+    TVSlider* slChaseIntensity = nullptr;
+    TVSlider* slChaseDelay = nullptr;
+    TButton* btChaseStart = nullptr;
+    TButton* btChaseStop = nullptr;
+    TButton* btChasePause = nullptr;
+    TButton* btChaseStep = nullptr;
+    TButton* btChaseBack = nullptr;
+    TDropDownList* edChaseGrouping = nullptr;
+    QLabel* laChaseChannel = nullptr;
+
+    // "Faders": edFader[k - 1] is edFader<k>, and so on; each carries tag k.
+    TSpinEdit* edFaderStart = nullptr;
+    TButton* btAllFadersOn = nullptr;
+    TButton* btAllFadersOff = nullptr;
+    std::array<TSpinEdit*, 12> edFader{};
+    std::array<TVSlider*, 12> slFader{};
+    std::array<TButton*, 12> btToggle{};
+
+    // Non-visual components.
+    std::unique_ptr<TLogFile> DebugLogFile;
+    QTimer* ChaseTimer = nullptr;
+    std::unique_ptr<TThreadTimer> FrameTimer;
+
+protected:
+    void showEvent(QShowEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
+
+private:
+    friend class TMainFormAccess; // the tests' way in (tests/support)
+
+    // ---- application state --------------------------------------------------
+    QString SettingsPath; // the settings folder, with a trailing separator
+    // Set while one control of a pair moves the other (MovePair).
+    bool AdjustingChaseRate = false;
+    bool AdjustingChaseIntensity = false;
+    bool AdjustingRed = false;
+    bool AdjustingGreen = false;
+    bool AdjustingBlue = false;
+    bool AdjustingIntensity = false;
+    bool AdjustingFader = false;
+    // The program itself fills the controls: their change handlers apply nothing.
+    bool Loading = false;
+
+    // ---- output (MainOutput.cpp) ----------------------------------------------
     void UpdateActiveCaption();
     void FrameTimerTimer();
     void actActiveExecute(QObject* Sender);
@@ -105,11 +217,6 @@ public:
     void cbUnicastClick(QObject* Sender);
     void IpChanged(QObject* Sender);
     void edIPSetClick(QObject* Sender);
-    // The frame-sent notice, on the window thread.
-    void FrameSentNotice(uint8_t SequenceNumber, const QString& Error);
-    // Called on the transmission thread: queues the notice for the window
-    // thread and returns at once, never waiting for that thread.
-    void QueueFrameSentNotice(uint8_t SequenceNumber, const std::string& Error);
 
     // ---- range and frame edits (RangeEdits.cpp) ----------------------------------
     void SettingChanged(QObject* Sender);
@@ -163,17 +270,6 @@ public:
     void UpdateFaderEdits();
 
     // ---- settings (MainSettings.cpp) -----------------------------------------------
-    void LoadDefaults();
-    // Returns false, with the reason in *Error, when the file is there but
-    // cannot be read, is too large or too deep, or is not XML; nothing has
-    // been read then, and the file has been set aside.
-    bool LoadSettings(QString* Error = nullptr);
-    // The values of a parsed settings document into the state, brought into range.
-    void ReadSettingsDocument(const QDomDocument& Document);
-    // Returns false, with the reason in *Error, when the file could not be written.
-    bool SaveSettings(QString* Error = nullptr);
-    // The bytes SaveSettings writes.
-    QByteArray SettingsBytes() const;
     // Set when the file could be neither read nor set aside at start-up: the
     // close then leaves it as it is rather than write over it.
     bool KeepSettingsFile = false;
@@ -199,27 +295,7 @@ public:
     void ShowFrameRepeatState();
     QWidget* pnToolBar = nullptr;
     QToolBar* tbMain = nullptr;
-    TToolButton* btViewChannels = nullptr;
-    TToolButton* btFrameRepeat = nullptr;
-    TToolButton* btAbout = nullptr;
-    // Beside the toolbar buttons: frames going out, and send failures.
-    TSendIndicator* laSending = nullptr;
     TToolButton* btNetwork = nullptr;
-    QTabWidget* PageControl = nullptr;
-    QWidget* tsRGB = nullptr;
-    QWidget* tsChaser = nullptr;
-    QWidget* tsFaders = nullptr;
-
-    TAction* actChaseRun = nullptr;
-    TAction* actChaseReset = nullptr;
-    TAction* actChasePause = nullptr;
-    TAction* actChaseStepFwd = nullptr;
-    TAction* actChaseStepBack = nullptr;
-    TAction* actUniverseData = nullptr;
-    TAction* actAbout = nullptr;
-    TAction* actActive = nullptr;
-    TAction* actNetwork = nullptr;
-
     // "RGB / Single"
     QGroupBox* gbRGB = nullptr;
     QGroupBox* gbSingle = nullptr;
@@ -227,77 +303,18 @@ public:
     QGroupBox* gbChannel = nullptr;
     QGroupBox* gbFrame = nullptr;
     QGroupBox* gbIPHost = nullptr;
-    TRadioGroup* gbDisplayFormat = nullptr;
-    TButton* btLoadDefaults = nullptr;
-    TSpinEdit* edRed = nullptr;
-    TSpinEdit* edGreen = nullptr;
-    TSpinEdit* edBlue = nullptr;
-    TVSlider* slRed = nullptr;
-    TVSlider* slGreen = nullptr;
-    TVSlider* slBlue = nullptr;
-    TButton* btToggleRed = nullptr;
-    TButton* btToggleGreen = nullptr;
-    TButton* btToggleBlue = nullptr;
-    TSpinEdit* edIntensity = nullptr;
-    TVSlider* slIntensity = nullptr;
-    TButton* btToggleIntensity = nullptr;
-    TSpinEdit* edStartUniverse = nullptr;
-    TSpinEdit* edEndUniverse = nullptr;
-    TSpinEdit* edStartChannel = nullptr;
-    TSpinEdit* edEndChannel = nullptr;
-    TSpinEdit* edFrameDelay = nullptr;
-    TSpinEdit* edStartCode = nullptr;
-    TSpinEdit* edPriority = nullptr;
-    QLabel* laSeqNo = nullptr;
-    TRadioButton* cbMulticast = nullptr;
-    TRadioButton* cbUnicast = nullptr;
-    TSpinEdit* edIPDigit1 = nullptr;
-    TSpinEdit* edIPDigit2 = nullptr;
-    TSpinEdit* edIPDigit3 = nullptr;
-    TSpinEdit* edIPDigit4 = nullptr;
     QLabel* laIPDot1 = nullptr;
     QLabel* laIPDot2 = nullptr;
     QLabel* laIPDot3 = nullptr;
-    TSpinEdit* edIPPort = nullptr;
-    TButton* edIPSet = nullptr;
 
-    // "Chaser"
-    TSpinEdit* edChaseIntensity = nullptr;
-    TSpinEdit* edChaseDelay = nullptr;
-    TVSlider* slChaseIntensity = nullptr;
-    TVSlider* slChaseDelay = nullptr;
-    TButton* btChaseStart = nullptr;
-    TButton* btChaseStop = nullptr;
-    TButton* btChasePause = nullptr;
-    TButton* btChaseStep = nullptr;
-    TButton* btChaseBack = nullptr;
-    TDropDownList* edChaseGrouping = nullptr;
-    QLabel* laChaseChannel = nullptr;
-
-    // "Faders": edFader[k - 1] is edFader<k>, and so on; each carries tag k.
-    TSpinEdit* edFaderStart = nullptr;
-    TButton* btAllFadersOn = nullptr;
-    TButton* btAllFadersOff = nullptr;
-    std::array<TSpinEdit*, 12> edFader{};
-    std::array<TVSlider*, 12> slFader{};
-    std::array<TButton*, 12> btToggle{};
-
-    // Non-visual components.
-    std::unique_ptr<TLogFile> DebugLogFile;
-    QTimer* ChaseTimer = nullptr;
-    std::unique_ptr<TThreadTimer> FrameTimer;
-
-protected:
-    void showEvent(QShowEvent* Event) override;
-    void closeEvent(QCloseEvent* Event) override;
-
-private:
+    // ---- shared steps of the handlers -----------------------------------------
     void CreateControls();
     std::array<TSpinEdit*, 4> HostDigitEdits() const;
     void SetHostDigits(const std::array<int32_t, 4>& Digits);
     // The digit edits show the operator's host for unicast, else the group of
     // universe 1, disabled.
     void ShowHostDigits(bool Multicast);
+    void ShowStartCode(uint8_t StartCode);
 
     // Levels change one way: Write edits the page's buffer, and while the
     // page is shown the buffer goes to the transmitted levels, both under the
@@ -306,13 +323,13 @@ private:
     void WriteLevels(TPage Page, const std::function<void(TDMXArray&)>& Write = {});
     TDMXArray& PageLevels(TPage Page);
     bool PageShown(TPage Page) const;
-    // A level's slider and edit move each other: Move runs unless the pair is
-    // already moving, so neither echoes the other. False when it did not run.
     // The page handlers' shared steps.
     void ColourSliderChange(TVSlider* Slider, TSpinEdit* Edit, bool& Adjusting, int32_t Offset);
     void ColourEditChange(TVSlider* Slider, TSpinEdit* Edit, bool& Adjusting);
     void WriteFaderLevel(int k, int Level);
     void SetAllFaders(int Level);
+    // A level's slider and edit move each other: Move runs unless the pair is
+    // already moving, so neither echoes the other. False when it did not run.
     template <class TMove> static bool MovePair(bool& Moving, TMove&& Move) {
         if (Moving)
             return false;
@@ -321,6 +338,8 @@ private:
         Moving = false;
         return true;
     }
+
+    // ---- frame-sent notices (MainForm.cpp) ------------------------------------
     // Frame-sent notices are coalesced: the window thread shows at most one
     // every NoticeInterval, however fast frames go, and always the newest in
     // the end. An error since the last one shown is shown before the newest.

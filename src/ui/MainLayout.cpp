@@ -174,9 +174,7 @@ void TfmMain::CreateControls() {
     setWindowIcon(QIcon(QStringLiteral(":/lumora.svg")));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    QFont WindowFont = QApplication::font();
-    WindowFont.setPointSize(8);
-    setFont(WindowFont);
+    setFont(WindowFont());
 
     // ---- actions ----------------------------------------------------------------
     actChaseRun = new TAction(this, QStringLiteral("actChaseRun"), QStringLiteral("Run"),

@@ -70,6 +70,11 @@ void TfmMain::ShowHostDigits(bool Multicast) {
     }
 }
 
+void TfmMain::ShowStartCode(uint8_t StartCode) {
+    // Yellow warns that the levels are not dimmer levels.
+    edStartCode->SetEditColor(StartCode != 0 ? QColor(Qt::yellow) : QColor());
+}
+
 void TfmMain::UpdateFrame() {
     FrameRequested = true;
 }
@@ -105,7 +110,7 @@ void TfmMain::ApplySettings() {
         SACNSender->SetStartCode(StartCode);
         SACNSender->SetPriority(Priority);
     }
-    edStartCode->SetEditColor(StartCode != 0 ? QColor(Qt::yellow) : QColor());
+    ShowStartCode(StartCode);
     const int Format = gbDisplayFormat->ItemIndex();
     if (Format >= dfDecimal && Format <= dfPercent)
         DisplayFormat = TDisplayFormat(Format);

@@ -299,7 +299,7 @@ void TfmMain::SettingsToControls() {
     edFrameDelay->SetValue(FrameRepeatDelay);
     const uint8_t StartCode = SACNSender->StartCode();
     edStartCode->SetValue(StartCode);
-    edStartCode->SetEditColor(StartCode != 0 ? QColor(Qt::yellow) : QColor());
+    ShowStartCode(StartCode);
     edPriority->SetValue(SACNSender->Priority());
     gbDisplayFormat->SetItemIndex(int(DisplayFormat));
     const bool Multicast = UseMulticast;

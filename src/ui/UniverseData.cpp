@@ -132,12 +132,16 @@ int LevelPercent(uint8_t Level) {
     return int(std::lround(Level / 255.0 * 100.0));
 }
 
+QString PercentText(uint8_t Level) {
+    return QString::number(LevelPercent(Level)) + QLatin1Char('%');
+}
+
 QString CellText(uint8_t Level, TDisplayFormat Format) {
     switch (Format) {
     case dfHex:
         return Hex2(Level);
     case dfPercent:
-        return QString::number(LevelPercent(Level)) + QLatin1Char('%');
+        return PercentText(Level);
     case dfDecimal:
         break;
     }
@@ -390,7 +394,7 @@ void TfmUniverseData::UpdateStatusBar() {
     StatusBar->SetPanelText(1, QStringLiteral("Channel %1").arg(Slot));
     StatusBar->SetPanelText(2, QStringLiteral("%1 Dec").arg(Level));
     StatusBar->SetPanelText(3, Hex2(Level) + QStringLiteral(" Hex"));
-    StatusBar->SetPanelText(4, QString::number(LevelPercent(Level)) + QLatin1Char('%'));
+    StatusBar->SetPanelText(4, PercentText(Level));
 }
 
 void TfmUniverseData::FormShow() {

@@ -13,8 +13,9 @@ class TStatusBar;
 
 // The text of a level in a display format.
 QString CellText(uint8_t Level, TDisplayFormat Format);
-// The percent of a level: round(v / 255 * 100).
+// The percent of a level: round(v / 255 * 100), and its text ("50%").
 int LevelPercent(uint8_t Level);
+QString PercentText(uint8_t Level);
 // The slot shown by data cell (Row 1..32, Col 1..16).
 int CellSlot(int Row, int Col);
 

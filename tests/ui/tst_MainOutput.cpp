@@ -3,6 +3,7 @@
 // run inside scripts/isolated-net.
 
 #include "Isolation.h"
+#include "MainFormAccess.h"
 #include "MainWindowFixture.h"
 #include "SacnReceiver.h"
 #include "ui/MainForm.h"
@@ -275,10 +276,10 @@ void TMainOutputTest::RangeCoupling() {
     // The handlers on the window.
     TSpinEdit* StartEdit = RangeEdit(Universes ? StartUniverseEdit : StartChannelEdit);
     TSpinEdit* EndEdit = RangeEdit(Universes ? EndUniverseEdit : EndChannelEdit);
-    fForm->Loading = true;
+    TMainFormAccess::SetLoading(*fForm, true);
     StartEdit->SetValue(Start);
     EndEdit->SetValue(End);
-    fForm->Loading = false;
+    TMainFormAccess::SetLoading(*fForm, false);
     QCOMPARE(StartEdit->Value(), Start);
     QCOMPARE(EndEdit->Value(), End);
 
@@ -345,10 +346,10 @@ void TMainOutputTest::TypedRangeSendsOnlyWhatWasEntered() {
     const bool Universes = Edit == StartUniverseEdit || Edit == EndUniverseEdit;
     TSpinEdit* StartEdit = RangeEdit(Universes ? StartUniverseEdit : StartChannelEdit);
     TSpinEdit* EndEdit = RangeEdit(Universes ? EndUniverseEdit : EndChannelEdit);
-    fForm->Loading = true;
+    TMainFormAccess::SetLoading(*fForm, true);
     StartEdit->SetValue(Start);
     EndEdit->SetValue(End);
-    fForm->Loading = false;
+    TMainFormAccess::SetLoading(*fForm, false);
     fForm->ApplySettings();
     const auto UniverseRange = [] { return TRange{StartUniverse.load(), EndUniverse.load()}; };
     const auto ChannelRange = [this] { return TRange{fForm->StartChannel, fForm->EndChannel}; };
@@ -406,7 +407,7 @@ void TMainOutputTest::LoadingSuppressesHandlers() {
     const bool Multicast = UseMulticast;
     QVERIFY(Multicast);
 
-    fForm->Loading = true;
+    TMainFormAccess::SetLoading(*fForm, true);
     fForm->edEndUniverse->SetValue(40);
     fForm->edStartUniverse->SetValue(2);
     fForm->edStartChannel->SetValue(300);
@@ -416,7 +417,7 @@ void TMainOutputTest::LoadingSuppressesHandlers() {
     fForm->edPriority->SetValue(3);
     fForm->gbDisplayFormat->SetItemIndex(dfHex);
     fForm->cbUnicast->SetSelected(true);
-    fForm->Loading = false;
+    TMainFormAccess::SetLoading(*fForm, false);
 
     // Nothing was coupled, nothing reached the state.
     QCOMPARE(fForm->edStartUniverse->Value(), 2);

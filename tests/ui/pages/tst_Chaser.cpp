@@ -1,5 +1,6 @@
 // The page "Chaser" on a real main window.
 #include "Isolation.h"
+#include "MainFormAccess.h"
 #include "MainWindowFixture.h"
 #include "SacnReceiver.h"
 
@@ -87,7 +88,7 @@ std::optional<bool> TChaserTest::Apply(const QString& Op) {
         F->btChasePause->click();
         Sends = false;
     } else if (Kind == u'T') {
-        F->actChaseStepFwdExecute(F->ChaseTimer);
+        TMainFormAccess::ChaseTick(*F);
     } else if (Kind == u'S') {
         const int Start = Op.mid(1).section(u'-', 0, 0).toInt();
         const int End = Op.mid(1).section(u'-', 1, 1).toInt();
@@ -430,7 +431,7 @@ void TChaserTest::runPauseReset() {
     QVERIFY(!F->actChaseStepFwd->Enabled());
     QVERIFY(!F->actChaseStepBack->Enabled());
     QVERIFY(F->actChaseReset->Enabled());
-    F->actChaseStepFwdExecute(F->ChaseTimer);
+    TMainFormAccess::ChaseTick(*F);
     QCOMPARE(F->Channel, 4);
 
     QTest::qWait(300);
@@ -493,7 +494,7 @@ void TChaserTest::standsStillOnAnotherPage() {
 
     Fx->ShowPage(FadersPage);
     Fx->TakeFrameRequest();
-    F->actChaseStepFwdExecute(F->ChaseTimer);
+    TMainFormAccess::ChaseTick(*F);
     F->slChaseIntensity->SetPosition(10);
     QCOMPARE(F->edChaseIntensity->Value(), 10);
     QVERIFY(!Fx->TakeFrameRequest());
@@ -505,7 +506,7 @@ void TChaserTest::standsStillOnAnotherPage() {
     Fx->ShowPage(ChaserPage);
     QCOMPARE(Fx->SentText(), QStringLiteral("1-3"));
     QCOMPARE(int(Fx->SentLevels()[1]), 127);
-    F->actChaseStepFwdExecute(F->ChaseTimer);
+    TMainFormAccess::ChaseTick(*F);
     QCOMPARE(Fx->SentText(), QStringLiteral("4-6"));
     QCOMPARE(int(Fx->SentLevels()[4]), 10);
 }
@@ -520,7 +521,7 @@ void TChaserTest::delayPair() {
     F->edChaseDelay->SetValue(1230);
     QCOMPARE(F->slChaseDelay->Position(), 123);
     QCOMPARE(F->edChaseDelay->Value(), 1230);
-    QVERIFY(!F->AdjustingChaseRate);
+    QVERIFY(!TMainFormAccess::PairMoving(*F));
 
     const int Before = F->ChaseTimer->interval();
     Fx->ShowPage(ChaserPage);

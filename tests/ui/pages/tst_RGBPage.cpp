@@ -1,5 +1,6 @@
 // The page "RGB / Single" on a real main window.
 #include "Isolation.h"
+#include "MainFormAccess.h"
 #include "MainWindowFixture.h"
 
 #include <QTest>
@@ -125,8 +126,7 @@ void TRGBPageTest::singleThenColour() {
     QCOMPARE(F->edRed->Value(), 0);
     QCOMPARE(F->slIntensity->Position(), 100);
     QCOMPARE(ChannelsText(LitChannels(F->RGBLevels)), QStringLiteral("6-7"));
-    QVERIFY(!F->AdjustingIntensity);
-    QVERIFY(!F->AdjustingRed);
+    QVERIFY(!TMainFormAccess::PairMoving(*F));
 }
 
 void TRGBPageTest::toggle_data() {

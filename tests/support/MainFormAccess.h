@@ -1,0 +1,22 @@
+#pragma once
+// The tests' one way into the main window's private state: the flags a
+// handler must leave cleared, and the load in progress that a test simulates.
+
+#include "ui/MainForm.h"
+
+#include <QTimer>
+
+class TMainFormAccess {
+public:
+    // Whether any slider and edit pair is still moving the other.
+    static bool PairMoving(const TfmMain& Form) {
+        return Form.AdjustingRed || Form.AdjustingGreen || Form.AdjustingBlue ||
+               Form.AdjustingIntensity || Form.AdjustingChaseRate ||
+               Form.AdjustingChaseIntensity || Form.AdjustingFader;
+    }
+    // The controls are set the way the settings reader sets them: their
+    // handlers apply nothing.
+    static void SetLoading(TfmMain& Form, bool Loading) { Form.Loading = Loading; }
+    // A chase step as the timer makes it.
+    static void ChaseTick(TfmMain& Form) { Form.actChaseStepFwdExecute(Form.ChaseTimer); }
+};
