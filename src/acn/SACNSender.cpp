@@ -114,10 +114,10 @@ TSACNPacket TSACNSender::MakeSACNPacketLocked(uint8_t Options) {
     D2.Set(fCID.D2);
     D3.Set(fCID.D3);
     D4.Set(fCID.D4);
-    std::memcpy(P.CID, D1.b, 4);
-    std::memcpy(P.CID + 4, D2.b, 2);
-    std::memcpy(P.CID + 6, D3.b, 2);
-    std::memcpy(P.CID + 8, D4.b, 2);
+    std::memcpy(P.CID, D1.Bytes, 4);
+    std::memcpy(P.CID + 4, D2.Bytes, 2);
+    std::memcpy(P.CID + 6, D3.Bytes, 2);
+    std::memcpy(P.CID + 8, D4.Bytes, 2);
     std::memcpy(P.CID + 10, fCID.D5, sizeof(fCID.D5));
     P.FLVector.Set(FramingVectorData);
     // The name's bytes go out as they are; the field is cleared first so a

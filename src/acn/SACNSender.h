@@ -27,23 +27,23 @@ using TDMXArray = std::array<uint8_t, 513>;
 // A 16- or 32-bit field held in network byte order, so the record's bytes are
 // the datagram's bytes.
 struct TNet16 {
-    uint8_t b[2];
+    uint8_t Bytes[2];
     void Set(uint16_t v) {
-        b[0] = uint8_t(v >> 8);
-        b[1] = uint8_t(v);
+        Bytes[0] = uint8_t(v >> 8);
+        Bytes[1] = uint8_t(v);
     }
-    uint16_t Get() const { return uint16_t(b[0] << 8 | b[1]); }
+    uint16_t Get() const { return uint16_t(Bytes[0] << 8 | Bytes[1]); }
 };
 struct TNet32 {
-    uint8_t b[4];
+    uint8_t Bytes[4];
     void Set(uint32_t v) {
-        b[0] = uint8_t(v >> 24);
-        b[1] = uint8_t(v >> 16);
-        b[2] = uint8_t(v >> 8);
-        b[3] = uint8_t(v);
+        Bytes[0] = uint8_t(v >> 24);
+        Bytes[1] = uint8_t(v >> 16);
+        Bytes[2] = uint8_t(v >> 8);
+        Bytes[3] = uint8_t(v);
     }
     uint32_t Get() const {
-        return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+        return uint32_t(Bytes[0]) << 24 | uint32_t(Bytes[1]) << 16 | uint32_t(Bytes[2]) << 8 | Bytes[3];
     }
 };
 

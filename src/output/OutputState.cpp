@@ -26,7 +26,7 @@ void TFrameRequest::Wake() {
     }
 }
 
-bool TFrameRequest::WaitForRequest(std::stop_token Stop,
+bool TFrameRequest::WaitForRequest(const std::stop_token& Stop,
                                    std::optional<std::chrono::steady_clock::time_point> Deadline) {
     const auto Ready = [this] { return fFlag.load() || fWoken.load(); };
     if (!Ready()) {

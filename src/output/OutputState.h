@@ -20,14 +20,14 @@ class TFrameRequest {
 public:
     // true requests a frame; false withdraws a request (tests and start-up).
     TFrameRequest& operator=(bool Value);
-    bool exchange(bool Value) { return fFlag.exchange(Value); }
-    bool load() const { return fFlag.load(); }
+    // Takes the request: whether one was made, and none is left.
+    bool Take() { return fFlag.exchange(false); }
     // Wakes the transmission thread without requesting a frame.
     void Wake();
     // Blocks the transmission thread until a frame is requested, it is woken,
     // its stop is requested, or Deadline (when given) has passed. Returns
     // whether a frame is requested.
-    bool WaitForRequest(std::stop_token Stop,
+    bool WaitForRequest(const std::stop_token& Stop,
                         std::optional<std::chrono::steady_clock::time_point> Deadline = {});
 
 private:

@@ -18,7 +18,7 @@ TSendFrame::TSendFrame(TSACNSender& Sender, TUDPClient& Client, TFrameSent OnFra
                        TRepeatRunning RepeatRunning)
     : fSender(Sender), fClient(Client), fOnFrameSent(std::move(OnFrameSent)),
       fRepeatRunning(std::move(RepeatRunning)),
-      fThread([this](std::stop_token Stop) { Execute(Stop); }) {}
+      fThread([this](const std::stop_token& Stop) { Execute(Stop); }) {}
 
 TSendFrame::~TSendFrame() {
     StopAndWait();
@@ -119,7 +119,7 @@ void TSendFrame::SendTerminations(const TTarget& Destination,
     }
 }
 
-void TSendFrame::Execute(std::stop_token Stop) {
+void TSendFrame::Execute(const std::stop_token& Stop) {
 #ifdef __linux__
     // The name top -H, perf and the benchmarks show.
     pthread_setname_np(pthread_self(), "lumora-send");
@@ -157,7 +157,7 @@ void TSendFrame::Execute(std::stop_token Stop) {
         }
         // Cleared before anything of the frame is read: a request made from
         // here on, even during this frame, leads to one more frame.
-        const bool Answered = FrameRequested.exchange(false);
+        const bool Answered = FrameRequested.Take();
         // A change made since Retire above shows here: the streams the frame
         // did not continue end right after it.
         Retire(SendOneFrame(), true);

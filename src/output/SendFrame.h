@@ -96,7 +96,7 @@ private:
         bool SameDestination(const TTarget& Other) const;
         bool Contains(int64_t Universe) const { return Universe >= First && Universe <= Last; }
     };
-    void Execute(std::stop_token Stop);
+    void Execute(const std::stop_token& Stop);
     // The target as the shared state and the endpoint stand now.
     TTarget CurrentTarget() const;
     // Sends one frame; returns its target, with no universes when nothing went out.

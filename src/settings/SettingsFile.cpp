@@ -193,7 +193,7 @@ bool ParseSettingsDocument(const QByteArray& Bytes, QDomDocument& Document, QStr
 QString SetSettingsFileAside(const QString& FileName, QString* Error) {
     const QString First = FileName + QStringLiteral(".bad");
     for (int Number = 0; Number < 100; ++Number) {
-        const QString Name = Number == 0 ? First : First + QStringLiteral(".%1").arg(Number);
+        QString Name = Number == 0 ? First : First + QStringLiteral(".%1").arg(Number);
         // A name that is taken, by a file or a folder, keeps what it holds.
         if (QFileInfo::exists(Name) || QFileInfo(Name).isSymLink())
             continue;

@@ -37,7 +37,7 @@ QByteArray SettingsDocumentBytes(const QDomDocument& Document);
 // A settings file holds a few hundred bytes and three levels of elements.
 // Anything far beyond that is refused unread, as a malformed file is: the
 // DOM's time grows with the square of the nesting depth.
-constexpr qint64 MaxSettingsFileBytes = 1024 * 1024;
+constexpr qint64 MaxSettingsFileBytes = qint64(1024) * 1024;
 constexpr int MaxSettingsDepth = 32;
 
 // Parses the bytes of a settings file; false, with the reason in *Error, when

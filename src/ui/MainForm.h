@@ -197,17 +197,17 @@ private:
     friend class TMainFormAccess; // the tests' way in (tests/support)
 
     // ---- application state --------------------------------------------------
-    QString SettingsPath; // the settings folder, with a trailing separator
+    QString fSettingsPath; // the settings folder, with a trailing separator
     // Set while one control of a pair moves the other (MovePair).
-    bool AdjustingChaseRate = false;
-    bool AdjustingChaseIntensity = false;
-    bool AdjustingRed = false;
-    bool AdjustingGreen = false;
-    bool AdjustingBlue = false;
-    bool AdjustingIntensity = false;
-    bool AdjustingFader = false;
+    bool fAdjustingChaseRate = false;
+    bool fAdjustingChaseIntensity = false;
+    bool fAdjustingRed = false;
+    bool fAdjustingGreen = false;
+    bool fAdjustingBlue = false;
+    bool fAdjustingIntensity = false;
+    bool fAdjustingFader = false;
     // The program itself fills the controls: their change handlers apply nothing.
-    bool Loading = false;
+    bool fLoading = false;
 
     // ---- output (MainOutput.cpp) ----------------------------------------------
     void UpdateActiveCaption();
@@ -272,7 +272,7 @@ private:
     // ---- settings (MainSettings.cpp) -----------------------------------------------
     // Set when the file could be neither read nor set aside at start-up: the
     // close then leaves it as it is rather than write over it.
-    bool KeepSettingsFile = false;
+    bool fKeepSettingsFile = false;
     void SettingsToControls();
     void btLoadDefaultsClick(QObject* Sender);
 

@@ -33,11 +33,11 @@ void TfmMain::FormCreate() {
     SACNSender = std::make_unique<TSACNSender>();
     UDPClient = new TUDPClient;
 
-    SettingsPath = SettingsFolder();
+    fSettingsPath = SettingsFolder();
     // Should this fail, the defaults hold and the save at close reports it.
-    QDir().mkpath(SettingsPath);
-    SettingsFileName = SettingsPath + QStringLiteral("Settings.xml");
-    DebugLogFile->SetFileName(SettingsPath + QStringLiteral("debug.log"));
+    QDir().mkpath(fSettingsPath);
+    SettingsFileName = fSettingsPath + QStringLiteral("Settings.xml");
+    DebugLogFile->SetFileName(fSettingsPath + QStringLiteral("debug.log"));
     DebugLogFile->SetActive(DebugMode);
     DebugLogFile->SetAutoSave(true);
 

@@ -196,14 +196,14 @@ void TfmMain::actActiveExecute(QObject* /*Sender*/) {
 }
 
 void TfmMain::cbMulticastClick(QObject* /*Sender*/) {
-    if (Loading)
+    if (fLoading)
         return;
     ShowHostDigits(true);
     ApplySettings();
 }
 
 void TfmMain::cbUnicastClick(QObject* /*Sender*/) {
-    if (Loading)
+    if (fLoading)
         return;
     ShowHostDigits(false);
     ApplySettings();

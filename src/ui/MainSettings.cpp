@@ -74,11 +74,11 @@ bool TfmMain::LoadSettings(QString* Error) {
         // aside, or failing that, keep the close from writing over it.
         QString Reason;
         const QString Aside = SetSettingsFileAside(SettingsFileName, &Reason);
-        KeepSettingsFile = Aside.isEmpty();
+        fKeepSettingsFile = Aside.isEmpty();
         if (Error) {
             *Error = QStringLiteral("The settings file \"%1\" %2\n\nThe defaults are used. ")
                          .arg(Shown, Problem);
-            if (!KeepSettingsFile)
+            if (!fKeepSettingsFile)
                 *Error += QStringLiteral("The file is kept as \"%1\".")
                               .arg(QDir::toNativeSeparators(Aside));
             else
@@ -251,7 +251,7 @@ QByteArray TfmMain::SettingsBytes() const {
 
 bool TfmMain::SaveSettings(QString* Error) {
     const QString Shown = QDir::toNativeSeparators(SettingsFileName);
-    if (KeepSettingsFile) {
+    if (fKeepSettingsFile) {
         if (Error)
             *Error = QStringLiteral("The settings could not be saved to \"%1\": the file there "
                                     "could not be read at start-up and could not be set aside, "
@@ -260,7 +260,7 @@ bool TfmMain::SaveSettings(QString* Error) {
         return false;
     }
     // The folder may have gone while the program ran; start-up would make it.
-    QDir().mkpath(SettingsPath);
+    QDir().mkpath(fSettingsPath);
 
     // Written beside the old file and renamed over it: a failed save leaves
     // the old file whole. Unbuffered, so that a short write (a full disk) is
@@ -290,7 +290,7 @@ bool TfmMain::SaveSettings(QString* Error) {
 }
 
 void TfmMain::SettingsToControls() {
-    Loading = true;
+    fLoading = true;
     edEndUniverse->SetValue(EndUniverse);
     edStartUniverse->SetValue(StartUniverse);
     edEndChannel->SetValue(EndChannel);
@@ -310,7 +310,7 @@ void TfmMain::SettingsToControls() {
     ShowHostDigits(Multicast);
     edIPPort->SetValue(IPPort);
     edIPSet->setEnabled(false);
-    Loading = false;
+    fLoading = false;
 }
 
 void TfmMain::btLoadDefaultsClick(QObject* /*Sender*/) {

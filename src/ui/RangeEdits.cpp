@@ -19,34 +19,34 @@ void Follow(TSpinEdit* StartEdit, TSpinEdit* EndEdit, TRange (*Rule)(TRange)) {
 } // namespace
 
 void TfmMain::SettingChanged(QObject* /*Sender*/) {
-    if (Loading)
+    if (fLoading)
         return;
     ApplySettings();
 }
 
 void TfmMain::edStartUniverseChange(QObject* /*Sender*/) {
-    if (Loading)
+    if (fLoading)
         return;
     Follow(edStartUniverse, edEndUniverse, CoupleUniverseFromStart);
     ApplySettings();
 }
 
 void TfmMain::edEndUniverseChange(QObject* /*Sender*/) {
-    if (Loading)
+    if (fLoading)
         return;
     Follow(edStartUniverse, edEndUniverse, CoupleUniverseFromEnd);
     ApplySettings();
 }
 
 void TfmMain::edStartChannelChange(QObject* /*Sender*/) {
-    if (Loading)
+    if (fLoading)
         return;
     Follow(edStartChannel, edEndChannel, CoupleChannelFromStart);
     ApplySettings();
 }
 
 void TfmMain::edEndChannelChange(QObject* /*Sender*/) {
-    if (Loading)
+    if (fLoading)
         return;
     Follow(edStartChannel, edEndChannel, CoupleChannelFromEnd);
     ApplySettings();

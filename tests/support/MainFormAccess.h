@@ -10,13 +10,13 @@ class TMainFormAccess {
 public:
     // Whether any slider and edit pair is still moving the other.
     static bool PairMoving(const TfmMain& Form) {
-        return Form.AdjustingRed || Form.AdjustingGreen || Form.AdjustingBlue ||
-               Form.AdjustingIntensity || Form.AdjustingChaseRate ||
-               Form.AdjustingChaseIntensity || Form.AdjustingFader;
+        return Form.fAdjustingRed || Form.fAdjustingGreen || Form.fAdjustingBlue ||
+               Form.fAdjustingIntensity || Form.fAdjustingChaseRate ||
+               Form.fAdjustingChaseIntensity || Form.fAdjustingFader;
     }
     // The controls are set the way the settings reader sets them: their
     // handlers apply nothing.
-    static void SetLoading(TfmMain& Form, bool Loading) { Form.Loading = Loading; }
+    static void SetLoading(TfmMain& Form, bool Loading) { Form.fLoading = Loading; }
     // A chase step as the timer makes it.
     static void ChaseTick(TfmMain& Form) { Form.actChaseStepFwdExecute(Form.ChaseTimer); }
 };

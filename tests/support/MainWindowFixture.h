@@ -65,7 +65,7 @@ public:
         SendFrameThread->StopAndWait();
         FrameRequested = false;
     }
-    bool TakeFrameRequest() { return FrameRequested.exchange(false); }
+    bool TakeFrameRequest() { return FrameRequested.Take(); }
 
     void ShowPage(TPage Page) { fForm->PageControl->setCurrentIndex(Page); }
 

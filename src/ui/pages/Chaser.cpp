@@ -85,24 +85,24 @@ void TfmMain::edChaseGroupingChange(QObject* /*Sender*/) {
 }
 
 void TfmMain::slChaseIntensityChange(QObject* /*Sender*/) {
-    MovePair(AdjustingChaseIntensity,
+    MovePair(fAdjustingChaseIntensity,
              [this] { edChaseIntensity->SetValue(slChaseIntensity->Position()); });
     if (PageShown(ChaserPage))
         UpdateChaser();
 }
 
 void TfmMain::edChaseIntensityChange(QObject* /*Sender*/) {
-    MovePair(AdjustingChaseIntensity,
+    MovePair(fAdjustingChaseIntensity,
              [this] { slChaseIntensity->SetPosition(edChaseIntensity->Value()); });
 }
 
 void TfmMain::slChaseDelayChange(QObject* /*Sender*/) {
-    MovePair(AdjustingChaseRate,
+    MovePair(fAdjustingChaseRate,
              [this] { edChaseDelay->SetValue(slChaseDelay->Position() * ChaseDelayUnitMs); });
 }
 
 void TfmMain::edChaseDelayChange(QObject* /*Sender*/) {
-    MovePair(AdjustingChaseRate, [this] {
+    MovePair(fAdjustingChaseRate, [this] {
         slChaseDelay->SetPosition(edChaseDelay->Value() / ChaseDelayUnitMs);
         // A typed delay between two steps shows the step the chase runs at.
         edChaseDelay->SetValue(slChaseDelay->Position() * ChaseDelayUnitMs);

@@ -41,7 +41,7 @@ void TfmMain::edFaderChange(QObject* Sender) {
     const int k = FaderOf<TSpinEdit>(Sender);
     if (k == 0)
         return;
-    MovePair(AdjustingFader, [&] {
+    MovePair(fAdjustingFader, [&] {
         const int v = edFader[k - 1]->Value();
         slFader[k - 1]->SetPosition(v);
         WriteFaderLevel(k, v);
@@ -52,7 +52,7 @@ void TfmMain::slFaderChange(QObject* Sender) {
     const int k = FaderOf<TVSlider>(Sender);
     if (k == 0)
         return;
-    MovePair(AdjustingFader, [&] {
+    MovePair(fAdjustingFader, [&] {
         const int v = slFader[k - 1]->Position();
         edFader[k - 1]->SetValue(v);
         WriteFaderLevel(k, v);

@@ -20,7 +20,7 @@ void TfmMain::ColourSliderChange(TVSlider* Slider, TSpinEdit* Edit, bool& Adjust
                                  int32_t Offset) {
     MovePair(Adjusting, [&] { Edit->SetValue(Slider->Position()); });
     // The single level is moving the colour controls: it writes for them.
-    if (AdjustingIntensity)
+    if (fAdjustingIntensity)
         return;
     const TChannelSet Lit = ColourChannels(Offset, StartChannel, EndChannel);
     const auto Level = uint8_t(Slider->Position());
@@ -32,27 +32,27 @@ void TfmMain::ColourEditChange(TVSlider* Slider, TSpinEdit* Edit, bool& Adjustin
 }
 
 void TfmMain::slRedChange(QObject* /*Sender*/) {
-    ColourSliderChange(slRed, edRed, AdjustingRed, RedOffset);
+    ColourSliderChange(slRed, edRed, fAdjustingRed, RedOffset);
 }
 
 void TfmMain::slGreenChange(QObject* /*Sender*/) {
-    ColourSliderChange(slGreen, edGreen, AdjustingGreen, GreenOffset);
+    ColourSliderChange(slGreen, edGreen, fAdjustingGreen, GreenOffset);
 }
 
 void TfmMain::slBlueChange(QObject* /*Sender*/) {
-    ColourSliderChange(slBlue, edBlue, AdjustingBlue, BlueOffset);
+    ColourSliderChange(slBlue, edBlue, fAdjustingBlue, BlueOffset);
 }
 
 void TfmMain::edRedChange(QObject* /*Sender*/) {
-    ColourEditChange(slRed, edRed, AdjustingRed);
+    ColourEditChange(slRed, edRed, fAdjustingRed);
 }
 
 void TfmMain::edGreenChange(QObject* /*Sender*/) {
-    ColourEditChange(slGreen, edGreen, AdjustingGreen);
+    ColourEditChange(slGreen, edGreen, fAdjustingGreen);
 }
 
 void TfmMain::edBlueChange(QObject* /*Sender*/) {
-    ColourEditChange(slBlue, edBlue, AdjustingBlue);
+    ColourEditChange(slBlue, edBlue, fAdjustingBlue);
 }
 
 void TfmMain::btToggleRedClick(QObject* /*Sender*/) {
@@ -70,7 +70,7 @@ void TfmMain::btToggleBlueClick(QObject* /*Sender*/) {
 void TfmMain::slIntensityChange(QObject* /*Sender*/) {
     const int Level = slIntensity->Position();
     // The colour controls follow without writing (their sliders see the flag).
-    MovePair(AdjustingIntensity, [&] {
+    MovePair(fAdjustingIntensity, [&] {
         edIntensity->SetValue(Level);
         for (TSpinEdit* Colour : {edRed, edGreen, edBlue})
             Colour->SetValue(Level);
@@ -80,7 +80,7 @@ void TfmMain::slIntensityChange(QObject* /*Sender*/) {
 }
 
 void TfmMain::edIntensityChange(QObject* /*Sender*/) {
-    MovePair(AdjustingIntensity, [this] {
+    MovePair(fAdjustingIntensity, [this] {
         slIntensity->SetPosition(edIntensity->Value());
         for (TSpinEdit* Colour : {edRed, edGreen, edBlue})
             Colour->SetValue(slIntensity->Position());
