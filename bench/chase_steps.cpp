@@ -8,8 +8,8 @@
 //
 //   bench_chase_steps shown|hidden [steps (200)]
 
-#include "ui/MainForm.h"
 #include "platform/Actions.h"
+#include "ui/MainForm.h"
 #include "ui/UniverseData.h"
 
 #include "BenchSupport.h"

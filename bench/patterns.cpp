@@ -5,11 +5,11 @@
 //  2. the time from a slider change to its frame on a loopback receiver.
 // Sends packets: run inside scripts/isolated-net.
 
-#include "ui/MainForm.h"
 #include "platform/Actions.h"
 #include "platform/Choices.h"
 #include "platform/SpinEdit.h"
 #include "platform/VSlider.h"
+#include "ui/MainForm.h"
 #include "ui/UniverseData.h"
 
 #include "BenchSupport.h"

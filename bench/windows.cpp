@@ -11,11 +11,11 @@
 //     CPU and how often the sequence label and the start-code panel repaint.
 // Sends packets: run inside scripts/isolated-net.
 
-#include "ui/MainForm.h"
 #include "output/OutputState.h"
 #include "platform/Actions.h"
 #include "platform/StatusBar.h"
 #include "platform/VSlider.h"
+#include "ui/MainForm.h"
 #include "ui/UniverseData.h"
 
 #include "BenchSupport.h"

@@ -2,11 +2,11 @@
 // channel data window into the folder given as the only argument.
 // scripts/screenshots runs it on Qt's offscreen platform inside the private
 // network namespace: the window sends its frames as it does for an operator.
-#include "ui/MainForm.h"
 #include "platform/Actions.h"
 #include "platform/Choices.h"
 #include "platform/SpinEdit.h"
 #include "platform/VSlider.h"
+#include "ui/MainForm.h"
 #include "ui/UniverseData.h"
 
 #include <QApplication>

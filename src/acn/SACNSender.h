@@ -32,7 +32,6 @@ struct TNet16 {
         Bytes[0] = uint8_t(v >> 8);
         Bytes[1] = uint8_t(v);
     }
-    uint16_t Get() const { return uint16_t(Bytes[0] << 8 | Bytes[1]); }
 };
 struct TNet32 {
     uint8_t Bytes[4];
@@ -41,9 +40,6 @@ struct TNet32 {
         Bytes[1] = uint8_t(v >> 16);
         Bytes[2] = uint8_t(v >> 8);
         Bytes[3] = uint8_t(v);
-    }
-    uint32_t Get() const {
-        return uint32_t(Bytes[0]) << 24 | uint32_t(Bytes[1]) << 16 | uint32_t(Bytes[2]) << 8 | Bytes[3];
     }
 };
 

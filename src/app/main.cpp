@@ -1,7 +1,7 @@
-#include "rules/CommandLine.h"
-#include "ui/MainForm.h"
 #include "app/Signals.h"
+#include "rules/CommandLine.h"
 #include "ui/About.h"
+#include "ui/MainForm.h"
 
 #include <QApplication>
 

@@ -9,59 +9,73 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <optional>
 
-struct TControlRange {
-    int32_t Min = 0;
-    int32_t Max = 0;
-    int32_t Default = 0;
-    int32_t Step = 1;     // arrow keys
-    int32_t PageStep = 10; // Page Up / Page Down
+class TControlRange {
+public:
+    constexpr TControlRange(int32_t Min, int32_t Max, int32_t Default)
+        : Min(Min), Max(Max), Default(Default), Created(Default) {}
+    // Arrow keys move by Step, Page Up / Page Down by PageStep.
+    constexpr TControlRange Steps(int32_t NewStep, int32_t NewPageStep) const {
+        TControlRange Range = *this;
+        Range.Step = NewStep;
+        Range.PageStep = NewPageStep;
+        return Range;
+    }
     // What the control holds before the settings are read, where that is
     // not Default.
-    std::optional<int32_t> Created;
+    constexpr TControlRange CreatedAt(int32_t Value) const {
+        TControlRange Range = *this;
+        Range.Created = Value;
+        return Range;
+    }
+    // The same range counted in units Factor times smaller.
+    constexpr TControlRange Scaled(int32_t Factor) const {
+        return TControlRange(Min * Factor, Max * Factor, Default * Factor)
+            .CreatedAt(Created * Factor);
+    }
     constexpr int32_t Clamp(int32_t Value) const { return std::clamp(Value, Min, Max); }
-    constexpr int32_t CreatedValue() const { return Created.value_or(Default); }
+
+    int32_t Min;
+    int32_t Max;
+    int32_t Default; // the first-run value, which "Defaults" puts back
+    int32_t Created; // what the control holds before the settings are read
+    int32_t Step = 1;
+    int32_t PageStep = 10;
 };
 
 // A frame holds at most this many universes beyond the first.
 constexpr int32_t MaxUniverseSpan = 11;
 
-constexpr TControlRange UniverseRange{
-    .Min = FirstDataUniverse, .Max = LastDataUniverse, .Default = 1, .PageStep = 100};
-constexpr TControlRange StartChannelRange{.Min = 1, .Max = 512, .Default = 1};
-constexpr TControlRange EndChannelRange{.Min = 1, .Max = 512, .Default = 512, .Created = 1};
+constexpr TControlRange UniverseRange =
+    TControlRange(FirstDataUniverse, LastDataUniverse, 1).Steps(1, 100);
+constexpr TControlRange StartChannelRange(1, 512, 1);
+constexpr TControlRange EndChannelRange = TControlRange(1, 512, 512).CreatedAt(1);
 // Frame repeat, in ms.
-constexpr TControlRange FrameDelayRange{
-    .Min = 30, .Max = 2000, .Default = 100, .Step = 10, .PageStep = 100};
-constexpr TControlRange StartCodeRange{.Min = 0, .Max = 255, .Default = 0, .Created = 1};
-constexpr TControlRange PriorityRange{.Min = 0, .Max = 200, .Default = 100, .Created = 0};
+constexpr TControlRange FrameDelayRange = TControlRange(30, 2000, 100).Steps(10, 100);
+constexpr TControlRange StartCodeRange = TControlRange(0, 255, 0).CreatedAt(1);
+constexpr TControlRange PriorityRange = TControlRange(0, 200, 100).CreatedAt(0);
 // A level of the RGB / Single page and of a fader.
-constexpr TControlRange LevelRange{.Min = 0, .Max = 255, .Default = 0};
+constexpr TControlRange LevelRange(0, 255, 0);
 
-constexpr TControlRange ChaseIntensityRange{.Min = 0, .Max = 255, .Default = 127};
+constexpr TControlRange ChaseIntensityRange(0, 255, 127);
 // The chase delay runs in steps of ChaseDelayUnitMs: the slider and the
 // stored value count steps, the edit shows milliseconds.
 constexpr int32_t ChaseDelayUnitMs = 10;
-constexpr TControlRange ChaseDelayStepRange{.Min = 2, .Max = 200, .Default = 20};
-constexpr TControlRange ChaseDelayMsRange{.Min = ChaseDelayStepRange.Min * ChaseDelayUnitMs,
-                                          .Max = ChaseDelayStepRange.Max * ChaseDelayUnitMs,
-                                          .Default = ChaseDelayStepRange.Default * ChaseDelayUnitMs,
-                                          .Step = ChaseDelayUnitMs,
-                                          .PageStep = 10 * ChaseDelayUnitMs};
+constexpr TControlRange ChaseDelayStepRange(2, 200, 20);
+constexpr TControlRange ChaseDelayMsRange =
+    ChaseDelayStepRange.Scaled(ChaseDelayUnitMs).Steps(ChaseDelayUnitMs, 10 * ChaseDelayUnitMs);
 // Grouping modes: "RGB", "RGBW 3CH", "RGBW 4CH", then blocks "1" .. "16".
 constexpr int32_t ChaseGroupingCount = 19;
-constexpr TControlRange ChaseGroupingRange{.Min = 0, .Max = ChaseGroupingCount - 1, .Default = 2};
+constexpr TControlRange ChaseGroupingRange(0, ChaseGroupingCount - 1, 2);
 
 // 501 + 11 = 512: the twelfth fader never passes the last slot.
 constexpr int32_t FaderCount = 12;
-constexpr TControlRange FaderStartRange{
-    .Min = 1, .Max = 512 - FaderCount + 1, .Default = 1, .PageStep = FaderCount};
+constexpr TControlRange FaderStartRange =
+    TControlRange(1, 512 - FaderCount + 1, 1).Steps(1, FaderCount);
 
-constexpr TControlRange IPDigitRange{.Min = 0, .Max = 255, .Default = 0, .Created = 1};
+constexpr TControlRange IPDigitRange = TControlRange(0, 255, 0).CreatedAt(1);
 // The unicast host of a first run, and what the disabled digits show in
 // multicast: the group of universe 1.
 constexpr std::array<int32_t, 4> DefaultHostDigits{239, 255, 0, 1};
 // A port is 16 bits: a larger number would silently become another port.
-constexpr TControlRange PortRange{
-    .Min = 0, .Max = 65535, .Default = SACNPort, .Step = 10, .PageStep = 100, .Created = 100};
+constexpr TControlRange PortRange = TControlRange(0, 65535, SACNPort).Steps(10, 100).CreatedAt(100);

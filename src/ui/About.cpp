@@ -1,11 +1,11 @@
 #include "ui/About.h"
 
-#include "ui/MainForm.h"
-#include "settings/SettingsFile.h"
 #include "platform/Actions.h"
 #include "platform/Icons.h"
 #include "platform/VersionInfo.h"
+#include "settings/SettingsFile.h"
 #include "ui/Fonts.h"
+#include "ui/MainForm.h"
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -1,6 +1,6 @@
-#include "ui/MainForm.h"
-#include "rules/PatternRules.h"
 #include "platform/SpinEdit.h"
+#include "rules/PatternRules.h"
+#include "ui/MainForm.h"
 #include "ui/UniverseData.h"
 
 #include <QTabWidget>

@@ -1,6 +1,5 @@
 // The main window's controls: where they stand, their ranges and first
 // values, the tab order, and which handler each event reaches.
-#include "ui/MainForm.h"
 #include "platform/Actions.h"
 #include "platform/Choices.h"
 #include "platform/Icons.h"
@@ -11,6 +10,7 @@
 #include "rules/ControlRanges.h"
 #include "rules/PatternRules.h"
 #include "ui/Fonts.h"
+#include "ui/MainForm.h"
 #include "ui/SendIndicator.h"
 #include "ui/UniverseData.h"
 
@@ -65,7 +65,7 @@ QLabel* MakeLabel(QWidget* Parent, const QString& Name, const QString& Caption, 
 // A spin edit over Range that takes typed numbers.
 TSpinEdit* NewEdit(QWidget* Parent, const QString& Name, const QString& Caption,
                    const TControlRange& Range, TLabelPosition Position) {
-    return new TSpinEdit(Parent, Name, Range.Min, Range.Max, Range.CreatedValue(), Range.Step,
+    return new TSpinEdit(Parent, Name, Range.Min, Range.Max, Range.Created, Range.Step,
                          Range.PageStep, true, Caption, Position);
 }
 
@@ -88,7 +88,7 @@ TSpinEdit* EditLeft(QWidget* Parent, const QString& Name, const QString& Caption
 
 TVSlider* MakeSlider(QWidget* Parent, const QString& Name, const TControlRange& Range, int X, int Y,
                      int W, int H) {
-    auto* Slider = new TVSlider(Parent, Name, Range.Min, Range.Max, Range.CreatedValue());
+    auto* Slider = new TVSlider(Parent, Name, Range.Min, Range.Max, Range.Created);
     Slider->setGeometry(X, Y, W, H);
     return Slider;
 }
@@ -206,8 +206,7 @@ void TfmMain::CreateControls() {
     tbMain->setFloatable(false);
     tbMain->setIconSize(QSize(16, 16));
     tbMain->setGeometry(0, 0, ClientWidth, ToolbarHeight);
-    btViewChannels =
-        new TToolButton(tbMain, QStringLiteral("btViewChannels"), actUniverseData);
+    btViewChannels = new TToolButton(tbMain, QStringLiteral("btViewChannels"), actUniverseData);
     btFrameRepeat = new TToolButton(tbMain, QStringLiteral("btFrameRepeat"), actActive);
     btAbout = new TToolButton(tbMain, QStringLiteral("btAbout"), actAbout);
     for (TToolButton* Button : {btViewChannels, btFrameRepeat, btAbout}) {
@@ -235,9 +234,10 @@ void TfmMain::CreateControls() {
     actAbout->SetShortcut(QKeySequence(Qt::Key_F1));
     ShowFrameRepeatState();
     // "Open" becomes "Close": room for the longer caption.
-    btFrameRepeat->setMinimumWidth(btFrameRepeat->fontMetrics().horizontalAdvance(QStringLiteral("Close")) +
-                               btFrameRepeat->sizeHint().width() -
-                               btFrameRepeat->fontMetrics().horizontalAdvance(actActive->Caption()));
+    btFrameRepeat->setMinimumWidth(
+        btFrameRepeat->fontMetrics().horizontalAdvance(QStringLiteral("Close")) +
+        btFrameRepeat->sizeHint().width() -
+        btFrameRepeat->fontMetrics().horizontalAdvance(actActive->Caption()));
 
     // ---- pages ------------------------------------------------------------------
     PageControl = new QTabWidget(this);
@@ -257,10 +257,9 @@ void TfmMain::CreateControls() {
     PageControl->setCurrentIndex(0);
 
     // ---- "RGB / Single" ---------------------------------------------------------
-    gbRGB = MakeGroup(tsRGB, QStringLiteral("gbRGB"), QStringLiteral("RGB"), 4, 4,
-                             177, 227, true);
-    gbSingle = MakeGroup(tsRGB, QStringLiteral("gbSingle"), QStringLiteral("Single"), 188,
-                             4, 65, 227, true);
+    gbRGB = MakeGroup(tsRGB, QStringLiteral("gbRGB"), QStringLiteral("RGB"), 4, 4, 177, 227, true);
+    gbSingle = MakeGroup(tsRGB, QStringLiteral("gbSingle"), QStringLiteral("Single"), 188, 4, 65,
+                         227, true);
     gbUniverse =
         MakeGroup(tsRGB, QStringLiteral("gbUniverse"), QStringLiteral("Universe"), 263, 4, 89, 73);
     gbChannel =
@@ -275,8 +274,8 @@ void TfmMain::CreateControls() {
         Layout->setContentsMargins(8, 4, 4, 4);
         Layout->setSpacing(2);
     }
-    gbIPHost = MakeGroup(tsRGB, QStringLiteral("gbIPHost"),
-                             QStringLiteral("IP Host / Port"), 362, 138, 206, 93);
+    gbIPHost = MakeGroup(tsRGB, QStringLiteral("gbIPHost"), QStringLiteral("IP Host / Port"), 362,
+                         138, 206, 93);
 
     // A level column: edit with its caption above, slider, "TGL".
     struct TColumn {
@@ -295,10 +294,8 @@ void TfmMain::CreateControls() {
         return Column;
     };
     const TColumn Red = LevelColumn(gbRGB, QStringLiteral("Red"), QStringLiteral("Red"), 8);
-    const TColumn Green =
-        LevelColumn(gbRGB, QStringLiteral("Green"), QStringLiteral("Green"), 64);
-    const TColumn Blue =
-        LevelColumn(gbRGB, QStringLiteral("Blue"), QStringLiteral("Blue"), 120);
+    const TColumn Green = LevelColumn(gbRGB, QStringLiteral("Green"), QStringLiteral("Green"), 64);
+    const TColumn Blue = LevelColumn(gbRGB, QStringLiteral("Blue"), QStringLiteral("Blue"), 120);
     const TColumn Single =
         LevelColumn(gbSingle, QStringLiteral("Intensity"), QStringLiteral("Intensity"), 8);
     edRed = Red.Edit;
@@ -313,35 +310,39 @@ void TfmMain::CreateControls() {
     edIntensity = Single.Edit;
     slIntensity = Single.Slider;
     btToggleIntensity = Single.Toggle;
-    for (QWidget* Group :
-         {static_cast<QWidget*>(gbRGB), static_cast<QWidget*>(gbSingle)})
+    for (QWidget* Group : {static_cast<QWidget*>(gbRGB), static_cast<QWidget*>(gbSingle)})
         for (QWidget* Child : Group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             Child->setFont(PageFont());
 
     edStartUniverse = EditLeft(gbUniverse, QStringLiteral("edStartUniverse"),
                                QStringLiteral("Start"), UniverseRange, 34, 18, 50, 28);
-    edEndUniverse = EditLeft(gbUniverse, QStringLiteral("edEndUniverse"), QStringLiteral("End"), UniverseRange, 34, 44, 50, 28);
-    edStartChannel = EditLeft(gbChannel, QStringLiteral("edStartChannel"), QStringLiteral("Start"), StartChannelRange, 34, 18, 50, 28);
-    edEndChannel = EditLeft(gbChannel, QStringLiteral("edEndChannel"), QStringLiteral("End"), EndChannelRange, 34, 44, 50, 28);
+    edEndUniverse = EditLeft(gbUniverse, QStringLiteral("edEndUniverse"), QStringLiteral("End"),
+                             UniverseRange, 34, 44, 50, 28);
+    edStartChannel = EditLeft(gbChannel, QStringLiteral("edStartChannel"), QStringLiteral("Start"),
+                              StartChannelRange, 34, 18, 50, 28);
+    edEndChannel = EditLeft(gbChannel, QStringLiteral("edEndChannel"), QStringLiteral("End"),
+                            EndChannelRange, 34, 44, 50, 28);
 
-    edFrameDelay = EditLeft(gbFrame, QStringLiteral("edFrameDelay"), QStringLiteral("Delay ms"), FrameDelayRange, 63, 18, 48, 59);
-    edStartCode = EditLeft(gbFrame, QStringLiteral("edStartCode"), QStringLiteral("Start Code"), StartCodeRange, 63, 44, 48, 59);
-    edPriority = EditLeft(gbFrame, QStringLiteral("edPriority"), QStringLiteral("Priority"), PriorityRange, 63, 70, 48, 59);
+    edFrameDelay = EditLeft(gbFrame, QStringLiteral("edFrameDelay"), QStringLiteral("Delay ms"),
+                            FrameDelayRange, 63, 18, 48, 59);
+    edStartCode = EditLeft(gbFrame, QStringLiteral("edStartCode"), QStringLiteral("Start Code"),
+                           StartCodeRange, 63, 44, 48, 59);
+    edPriority = EditLeft(gbFrame, QStringLiteral("edPriority"), QStringLiteral("Priority"),
+                          PriorityRange, 63, 70, 48, 59);
     laSeqNo =
         MakeLabel(gbFrame, QStringLiteral("laSeqNo"), QStringLiteral("Seq #"), 6, 96, 104, 16);
 
     cbMulticast =
         new TRadioButton(gbIPHost, QStringLiteral("cbMulticast"), QStringLiteral("Multicast"));
     cbMulticast->setGeometry(8, 16, 90, 20);
-    cbUnicast =
-        new TRadioButton(gbIPHost, QStringLiteral("cbUnicast"), QStringLiteral("Unicast"));
+    cbUnicast = new TRadioButton(gbIPHost, QStringLiteral("cbUnicast"), QStringLiteral("Unicast"));
     cbUnicast->setGeometry(110, 16, 90, 20);
     std::array<TSpinEdit*, 4> Digits{};
     std::array<QLabel*, 3> Dots{};
     for (int i = 0; i < 4; ++i) {
         const int X = 6 + i * 49;
-        Digits[i] = NewEdit(gbIPHost, QStringLiteral("edIPDigit%1").arg(i + 1), QString(), IPDigitRange,
-                            TLabelPosition::None);
+        Digits[i] = NewEdit(gbIPHost, QStringLiteral("edIPDigit%1").arg(i + 1), QString(),
+                            IPDigitRange, TLabelPosition::None);
         Digits[i]->PlaceEdit(X, 39, 43, 21);
         if (i < 3) {
             Dots[i] = MakeLabel(gbIPHost, QStringLiteral("laIPDot%1").arg(i + 1),
@@ -359,9 +360,10 @@ void TfmMain::CreateControls() {
     laIPDot1 = Dots[0];
     laIPDot2 = Dots[1];
     laIPDot3 = Dots[2];
-    edIPPort = EditLeft(gbIPHost, QStringLiteral("edIPPort"), QStringLiteral("Port"), PortRange, 34, 65, 64, 28);
-    edIPSet = MakeButton(gbIPHost, QStringLiteral("edIPSet"), QStringLiteral("Set"), 134, 63,
-                         66, 25, RoleIcon(TIconRole::Set));
+    edIPPort = EditLeft(gbIPHost, QStringLiteral("edIPPort"), QStringLiteral("Port"), PortRange, 34,
+                        65, 64, 28);
+    edIPSet = MakeButton(gbIPHost, QStringLiteral("edIPSet"), QStringLiteral("Set"), 134, 63, 66,
+                         25, RoleIcon(TIconRole::Set));
     // The window shows no hints; the text stays for assistive tools.
     edIPSet->setAccessibleDescription(QStringLiteral("Apply New Address / Port"));
 
@@ -384,9 +386,10 @@ void TfmMain::CreateControls() {
     // ---- "Chaser" ---------------------------------------------------------------
     edChaseIntensity = EditAbove(tsChaser, QStringLiteral("edChaseIntensity"),
                                  QStringLiteral("Intensity"), ChaseIntensityRange, 4, 20, 48);
-    edChaseDelay = EditAbove(tsChaser, QStringLiteral("edChaseDelay"), QStringLiteral("Delay ms"), ChaseDelayMsRange, 56, 20, 52);
-    slChaseIntensity =
-        MakeSlider(tsChaser, QStringLiteral("slChaseIntensity"), ChaseIntensityRange, 13, 45, 30, 180);
+    edChaseDelay = EditAbove(tsChaser, QStringLiteral("edChaseDelay"), QStringLiteral("Delay ms"),
+                             ChaseDelayMsRange, 56, 20, 52);
+    slChaseIntensity = MakeSlider(tsChaser, QStringLiteral("slChaseIntensity"), ChaseIntensityRange,
+                                  13, 45, 30, 180);
     slChaseDelay =
         MakeSlider(tsChaser, QStringLiteral("slChaseDelay"), ChaseDelayStepRange, 67, 45, 30, 180);
     btChaseStart =
@@ -397,7 +400,8 @@ void TfmMain::CreateControls() {
         ActionButton(tsChaser, QStringLiteral("btChaseStop"), actChaseReset, 120, 116, 75, 29);
     btChaseStep =
         ActionButton(tsChaser, QStringLiteral("btChaseStep"), actChaseStepFwd, 120, 149, 75, 29);
-    btChaseBack = ActionButton(tsChaser, QStringLiteral("btChaseBack"), actChaseStepBack, 120, 182, 75, 29);
+    btChaseBack =
+        ActionButton(tsChaser, QStringLiteral("btChaseBack"), actChaseStepBack, 120, 182, 75, 29);
     QStringList Groupings{QStringLiteral("RGB"), QStringLiteral("RGBW 3CH"),
                           QStringLiteral("RGBW 4CH")};
     for (int Size = 1; Size <= ChaseBlockSize(ChaseGroupingCount - 1); ++Size)
@@ -413,7 +417,8 @@ void TfmMain::CreateControls() {
                    btChaseStop, btChasePause, btChaseStep, btChaseBack, edChaseGrouping});
 
     // ---- "Faders" ---------------------------------------------------------------
-    edFaderStart = EditLeft(tsFaders, QStringLiteral("edFaderStart"), QStringLiteral("Start"), FaderStartRange, 34, 4, 50, 28);
+    edFaderStart = EditLeft(tsFaders, QStringLiteral("edFaderStart"), QStringLiteral("Start"),
+                            FaderStartRange, 34, 4, 50, 28);
     btAllFadersOn = MakeButton(tsFaders, QStringLiteral("btAllFadersOn"),
                                QStringLiteral("All Faders On"), 100, 3, 84, 23);
     btAllFadersOff = MakeButton(tsFaders, QStringLiteral("btAllFadersOff"),
@@ -425,8 +430,8 @@ void TfmMain::CreateControls() {
         Edit->SetCaptionBold(true);
         Edit->CaptionLabel()->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
         Edit->SetTag(k);
-        TVSlider* Slider =
-            MakeSlider(tsFaders, QStringLiteral("slFader%1").arg(k), LevelRange, X + 7, 72, 30, 141);
+        TVSlider* Slider = MakeSlider(tsFaders, QStringLiteral("slFader%1").arg(k), LevelRange,
+                                      X + 7, 72, 30, 141);
         Slider->SetTag(k);
         TButton* Toggle = MakeButton(tsFaders, QStringLiteral("btToggle%1").arg(k),
                                      QStringLiteral("TGL"), X + 7, 215, 30, 16);
@@ -481,8 +486,8 @@ void TfmMain::CreateControls() {
     // Typing into these passes through numbers the operator never meant (on
     // the way to 30, 3): they are coupled and sent only once finished. The
     // chase delay is brought to its 10 ms step once finished.
-    for (TSpinEdit* Edit : {edStartUniverse, edEndUniverse, edStartChannel, edEndChannel,
-                            edStartCode, edChaseDelay})
+    for (TSpinEdit* Edit :
+         {edStartUniverse, edEndUniverse, edStartChannel, edEndChannel, edStartCode, edChaseDelay})
         Edit->SetChangeWhileTyping(false);
     connect(edStartUniverse, &TSpinEdit::OnChange, this, &TfmMain::edStartUniverseChange);
     connect(edEndUniverse, &TSpinEdit::OnChange, this, &TfmMain::edEndUniverseChange);

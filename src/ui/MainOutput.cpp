@@ -1,6 +1,5 @@
 // Where the packets go and how often frames repeat: the endpoint, unicast or
 // multicast, the host and port with "Set", and frame repeat.
-#include "ui/MainForm.h"
 #include "output/OutputRules.h"
 #include "output/SendFrame.h"
 #include "output/UDPClient.h"
@@ -9,6 +8,7 @@
 #include "platform/SpinEdit.h"
 #include "platform/ThreadTimer.h"
 #include "rules/ControlRanges.h"
+#include "ui/MainForm.h"
 #include "ui/UniverseData.h"
 
 #include <QLabel>
@@ -233,8 +233,8 @@ void TfmMain::edIPSetClick(QObject* Sender) {
     // operator's address: "Set" then applies the port and keeps the octets for
     // a return to unicast.
     if (cbUnicast->Checked())
-        SetHostDigits({edIPDigit1->Value(), edIPDigit2->Value(), edIPDigit3->Value(),
-                       edIPDigit4->Value()});
+        SetHostDigits(
+            {edIPDigit1->Value(), edIPDigit2->Value(), edIPDigit3->Value(), edIPDigit4->Value()});
     IPPort = edIPPort->Value();
     ApplyOutput();
     IpChanged(Sender);

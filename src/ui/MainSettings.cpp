@@ -1,13 +1,13 @@
 // The main window's settings: defaults, the file read into the state and the
 // controls, and the state written back.
-#include "settings/SettingsFile.h"
-#include "ui/MainForm.h"
 #include "output/OutputRules.h"
 #include "platform/Actions.h"
 #include "platform/Choices.h"
 #include "platform/SpinEdit.h"
 #include "platform/VSlider.h"
 #include "rules/ControlRanges.h"
+#include "settings/SettingsFile.h"
+#include "ui/MainForm.h"
 
 #include <QDir>
 #include <QDomNamedNodeMap>
@@ -152,7 +152,8 @@ void TfmMain::ReadSettingsDocument(const QDomDocument& Document) {
             const int32_t Start = Attribute(Universe, QStringLiteral("Start"), UniverseRange);
             const int32_t End = Attribute(Universe, QStringLiteral("End"), UniverseRange);
             StartUniverse = Start;
-            EndUniverse = std::clamp(End, Start, std::min(Start + MaxUniverseSpan, UniverseRange.Max));
+            EndUniverse =
+                std::clamp(End, Start, std::min(Start + MaxUniverseSpan, UniverseRange.Max));
         }
         if (const QDomElement Channels = General.firstChildElement(QStringLiteral("Channel"));
             !Channels.isNull()) {
@@ -174,7 +175,8 @@ void TfmMain::ReadSettingsDocument(const QDomDocument& Document) {
             SACNSender->SetPriority(Priority);
         }
         DisplayFormat = TDisplayFormat(std::clamp<int32_t>(
-            ReadChildInteger(General, QStringLiteral("DisplayFormat"), dfDecimal), dfDecimal, dfPercent));
+            ReadChildInteger(General, QStringLiteral("DisplayFormat"), dfDecimal), dfDecimal,
+            dfPercent));
         // Files of earlier versions have neither: the default name and the
         // system's default interface. An empty name is the default as well.
         if (const QDomElement Name = General.firstChildElement(QStringLiteral("SourceName"));

@@ -2,9 +2,9 @@
 #include "ui/NetworkDialog.h"
 
 #include "acn/SACNSender.h"
-#include "ui/MainForm.h"
-#include "settings/SettingsFile.h"
 #include "platform/Actions.h"
+#include "settings/SettingsFile.h"
+#include "ui/MainForm.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

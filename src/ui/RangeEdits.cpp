@@ -1,8 +1,8 @@
 // The range edits and the frame settings: every change is coupled and applied
 // at once, except while the program itself fills the controls.
+#include "platform/SpinEdit.h"
 #include "rules/RangeCoupling.h"
 #include "ui/MainForm.h"
-#include "platform/SpinEdit.h"
 
 namespace {
 

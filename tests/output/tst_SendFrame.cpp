@@ -267,8 +267,8 @@ void TSendFrameTest::frameRange_data() {
     QTest::addColumn<int>("last");
     QTest::addColumn<QList<int>>("universes");
     QTest::newRow("end below start") << 7 << 5 << QList<int>{};
-    // Only a hand-edited settings file reaches these: universes outside
-    // 1..63999 are not sent, and the loop cannot run away.
+    // Whoever sets such a range, universes outside 1..63999 are not sent,
+    // and the loop cannot run away.
     QTest::newRow("from 0") << 0 << 2 << QList<int>{1, 2};
     QTest::newRow("past 63999") << 63998 << 64001 << QList<int>{63998, 63999};
     QTest::newRow("at the top of the range type")
@@ -545,8 +545,8 @@ void TSendFrameTest::unicastToGroupRefused() {
 }
 
 void TSendFrameTest::idleSpell() {
-    // Idle for longer than it keeps polling, the thread sleeps until asked: a
-    // request still gets its frame, and a stop still ends the thread.
+    // Idle for a long spell, the thread sleeps until asked: a request still
+    // gets its frame, and a stop still ends the thread.
     TSACNSender Sender;
     TUDPClient Client;
     QVERIFY(Target(Client, "127.0.0.1", fReceiver->Port()));

@@ -20,12 +20,12 @@
 #include "SacnReceiver.h"
 #include "TempSettings.h"
 #include "acn/SACNSender.h"
-#include "ui/MainForm.h"
 #include "output/OutputState.h"
 #include "platform/Actions.h"
 #include "platform/Choices.h"
 #include "platform/SpinEdit.h"
 #include "platform/VSlider.h"
+#include "ui/MainForm.h"
 #include "ui/UniverseData.h"
 
 #include <QApplication>

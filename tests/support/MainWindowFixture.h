@@ -4,13 +4,13 @@
 
 #include "ChannelText.h"
 #include "TempSettings.h"
-#include "ui/MainForm.h"
 #include "output/OutputState.h"
 #include "output/SendFrame.h"
 #include "platform/Actions.h"
 #include "platform/Choices.h"
 #include "platform/SpinEdit.h"
 #include "platform/VSlider.h"
+#include "ui/MainForm.h"
 
 #include <QComboBox>
 #include <QTabWidget>

@@ -6,7 +6,6 @@
 #include "MainFormAccess.h"
 #include "MainWindowFixture.h"
 #include "SacnReceiver.h"
-#include "ui/MainForm.h"
 #include "output/OutputRules.h"
 #include "output/OutputState.h"
 #include "output/UDPClient.h"
@@ -15,6 +14,7 @@
 #include "platform/SpinEdit.h"
 #include "platform/ThreadTimer.h"
 #include "rules/RangeCoupling.h"
+#include "ui/MainForm.h"
 
 #include <QApplication>
 #include <QLabel>

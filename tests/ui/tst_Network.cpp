@@ -8,8 +8,8 @@
 #include "MainWindowFixture.h"
 #include "MessageBoxAnswer.h"
 #include "SacnReceiver.h"
-#include "settings/SettingsFile.h"
 #include "output/UDPClient.h"
+#include "settings/SettingsFile.h"
 #include "ui/NetworkDialog.h"
 
 #include <QApplication>

@@ -3,14 +3,14 @@
 #include "MessageBoxAnswer.h"
 #include "SacnReceiver.h"
 #include "TempSettings.h"
-#include "ui/MainForm.h"
-#include "settings/SettingsFile.h"
 #include "output/SendFrame.h"
 #include "output/UDPClient.h"
 #include "platform/Actions.h"
 #include "platform/Choices.h"
 #include "platform/SpinEdit.h"
 #include "platform/VSlider.h"
+#include "settings/SettingsFile.h"
+#include "ui/MainForm.h"
 #include "ui/UniverseData.h"
 
 #include <QDir>

@@ -5,8 +5,6 @@
 #include "Isolation.h"
 #include "MainWindowFixture.h"
 #include "SacnReceiver.h"
-#include "ui/MainForm.h"
-#include "settings/SettingsFile.h"
 #include "output/OutputState.h"
 #include "platform/Actions.h"
 #include "platform/Choices.h"
@@ -14,7 +12,9 @@
 #include "platform/StatusBar.h"
 #include "platform/VSlider.h"
 #include "platform/VersionInfo.h"
+#include "settings/SettingsFile.h"
 #include "ui/About.h"
+#include "ui/MainForm.h"
 #include "ui/UniverseData.h"
 
 #include <QFile>
@@ -258,7 +258,7 @@ void TWindowsTest::TabOrder_data() {
         "edIPDigit4",   "edIPPort",          "edIPSet"};
     QTest::newRow("Chaser") << QStringList{
         "edChaseIntensity", "edChaseDelay", "slChaseIntensity", "slChaseDelay", "btChaseStart",
-        "btChaseStop",      "btChasePause", "btChaseStep",      "btChaseBack",      "edChaseGrouping"};
+        "btChaseStop",      "btChasePause", "btChaseStep",      "btChaseBack",  "edChaseGrouping"};
     QStringList Faders{"edFaderStart", "btAllFadersOn", "btAllFadersOff"};
     for (const char* Kind : {"edFader", "slFader", "btToggle"})
         for (int k = 1; k <= 12; ++k)

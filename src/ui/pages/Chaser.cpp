@@ -1,9 +1,9 @@
-#include "ui/MainForm.h"
-#include "rules/PatternRules.h"
 #include "platform/Actions.h"
 #include "platform/Choices.h"
 #include "platform/SpinEdit.h"
 #include "platform/VSlider.h"
+#include "rules/PatternRules.h"
+#include "ui/MainForm.h"
 
 #include <QLabel>
 #include <QTabWidget>

@@ -1,8 +1,8 @@
-#include "ui/MainForm.h"
-#include "rules/PatternRules.h"
 #include "platform/Actions.h"
 #include "platform/SpinEdit.h"
 #include "platform/VSlider.h"
+#include "rules/PatternRules.h"
+#include "ui/MainForm.h"
 
 #include <QTabWidget>
 

@@ -1,10 +1,10 @@
 // Fuzz target of the settings reader: any bytes are read as the settings file
 // would be, saved, read back and saved again. The two saves must be byte for
 // byte the same, and nothing may crash or trip a sanitizer on the way.
-#include "ui/MainForm.h"
-#include "settings/SettingsFile.h"
 #include "output/SendFrame.h"
 #include "output/UDPClient.h"
+#include "settings/SettingsFile.h"
+#include "ui/MainForm.h"
 
 #include <QApplication>
 #include <QDomDocument>

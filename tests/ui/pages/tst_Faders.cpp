@@ -1,7 +1,7 @@
 // The page "Faders" on a real main window.
-#include "MessageBoxAnswer.h"
 #include "Isolation.h"
 #include "MainWindowFixture.h"
+#include "MessageBoxAnswer.h"
 #include "SacnReceiver.h"
 #include "ui/UniverseData.h"
 
@@ -209,7 +209,7 @@ void TFadersTest::allFadersOnTheWire() {
 
     (On ? F->btAllFadersOn : F->btAllFadersOff)->click();
 
-    // The frame follows within a few polls of the transmission thread.
+    // The frame follows at once; the deadline only bounds a failure.
     QString Last = QStringLiteral("nothing");
     const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     while (Last != Wire && std::chrono::steady_clock::now() < Deadline) {
