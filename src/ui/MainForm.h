@@ -3,6 +3,7 @@
 
 #include "acn/SACNSender.h"
 #include "output/OutputState.h"
+#include "rules/RangeCoupling.h"
 
 #include <QString>
 #include <QWidget>
@@ -224,6 +225,7 @@ private:
     void edEndUniverseChange(QObject* Sender);
     void edStartChannelChange(QObject* Sender);
     void edEndChannelChange(QObject* Sender);
+    void RangeEdited(TSpinEdit* StartEdit, TSpinEdit* EndEdit, TRange (*Rule)(TRange));
 
     // ---- level buffers (LevelBuffers.cpp) ------------------------------------------
     void UpdateWindows();

@@ -27,6 +27,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <tuple>
 
 namespace {
 
@@ -278,38 +279,18 @@ void TfmMain::CreateControls() {
                          138, 206, 93);
 
     // A level column: edit with its caption above, slider, "TGL".
-    struct TColumn {
-        TSpinEdit* Edit;
-        TVSlider* Slider;
-        TButton* Toggle;
+    const auto LevelColumn = [](QWidget* Group, const QString& Role, int X) {
+        return std::tuple(
+            EditAbove(Group, QStringLiteral("ed") + Role, Role, LevelRange, X, 32, 50),
+            MakeSlider(Group, QStringLiteral("sl") + Role, LevelRange, X + 10, 56, 30, 141),
+            MakeButton(Group, QStringLiteral("btToggle") + Role, QStringLiteral("TGL"), X, 200, 50,
+                       21));
     };
-    const auto LevelColumn = [](QWidget* Group, const QString& Role, const QString& Caption,
-                                int X) {
-        TColumn Column;
-        Column.Edit = EditAbove(Group, QStringLiteral("ed") + Role, Caption, LevelRange, X, 32, 50);
-        Column.Slider =
-            MakeSlider(Group, QStringLiteral("sl") + Role, LevelRange, X + 10, 56, 30, 141);
-        Column.Toggle = MakeButton(Group, QStringLiteral("btToggle") + Role, QStringLiteral("TGL"),
-                                   X, 200, 50, 21);
-        return Column;
-    };
-    const TColumn Red = LevelColumn(gbRGB, QStringLiteral("Red"), QStringLiteral("Red"), 8);
-    const TColumn Green = LevelColumn(gbRGB, QStringLiteral("Green"), QStringLiteral("Green"), 64);
-    const TColumn Blue = LevelColumn(gbRGB, QStringLiteral("Blue"), QStringLiteral("Blue"), 120);
-    const TColumn Single =
-        LevelColumn(gbSingle, QStringLiteral("Intensity"), QStringLiteral("Intensity"), 8);
-    edRed = Red.Edit;
-    slRed = Red.Slider;
-    btToggleRed = Red.Toggle;
-    edGreen = Green.Edit;
-    slGreen = Green.Slider;
-    btToggleGreen = Green.Toggle;
-    edBlue = Blue.Edit;
-    slBlue = Blue.Slider;
-    btToggleBlue = Blue.Toggle;
-    edIntensity = Single.Edit;
-    slIntensity = Single.Slider;
-    btToggleIntensity = Single.Toggle;
+    std::tie(edRed, slRed, btToggleRed) = LevelColumn(gbRGB, QStringLiteral("Red"), 8);
+    std::tie(edGreen, slGreen, btToggleGreen) = LevelColumn(gbRGB, QStringLiteral("Green"), 64);
+    std::tie(edBlue, slBlue, btToggleBlue) = LevelColumn(gbRGB, QStringLiteral("Blue"), 120);
+    std::tie(edIntensity, slIntensity, btToggleIntensity) =
+        LevelColumn(gbSingle, QStringLiteral("Intensity"), 8);
     for (QWidget* Group : {static_cast<QWidget*>(gbRGB), static_cast<QWidget*>(gbSingle)})
         for (QWidget* Child : Group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             Child->setFont(PageFont());

@@ -4,19 +4,18 @@
 #include "rules/RangeCoupling.h"
 #include "ui/MainForm.h"
 
-namespace {
-
 // Sets the other edit of a pair only when the rule moves it. Its own change
 // handler then runs inside the call, finds the pair consistent and applies.
-void Follow(TSpinEdit* StartEdit, TSpinEdit* EndEdit, TRange (*Rule)(TRange)) {
+void TfmMain::RangeEdited(TSpinEdit* StartEdit, TSpinEdit* EndEdit, TRange (*Rule)(TRange)) {
+    if (fLoading)
+        return;
     const TRange Coupled = Rule({StartEdit->Value(), EndEdit->Value()});
     if (Coupled.Start != StartEdit->Value())
         StartEdit->SetValue(Coupled.Start);
     if (Coupled.End != EndEdit->Value())
         EndEdit->SetValue(Coupled.End);
+    ApplySettings();
 }
-
-} // namespace
 
 void TfmMain::SettingChanged(QObject* /*Sender*/) {
     if (fLoading)
@@ -25,29 +24,17 @@ void TfmMain::SettingChanged(QObject* /*Sender*/) {
 }
 
 void TfmMain::edStartUniverseChange(QObject* /*Sender*/) {
-    if (fLoading)
-        return;
-    Follow(edStartUniverse, edEndUniverse, CoupleUniverseFromStart);
-    ApplySettings();
+    RangeEdited(edStartUniverse, edEndUniverse, CoupleUniverseFromStart);
 }
 
 void TfmMain::edEndUniverseChange(QObject* /*Sender*/) {
-    if (fLoading)
-        return;
-    Follow(edStartUniverse, edEndUniverse, CoupleUniverseFromEnd);
-    ApplySettings();
+    RangeEdited(edStartUniverse, edEndUniverse, CoupleUniverseFromEnd);
 }
 
 void TfmMain::edStartChannelChange(QObject* /*Sender*/) {
-    if (fLoading)
-        return;
-    Follow(edStartChannel, edEndChannel, CoupleChannelFromStart);
-    ApplySettings();
+    RangeEdited(edStartChannel, edEndChannel, CoupleChannelFromStart);
 }
 
 void TfmMain::edEndChannelChange(QObject* /*Sender*/) {
-    if (fLoading)
-        return;
-    Follow(edStartChannel, edEndChannel, CoupleChannelFromEnd);
-    ApplySettings();
+    RangeEdited(edStartChannel, edEndChannel, CoupleChannelFromEnd);
 }
