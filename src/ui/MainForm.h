@@ -312,6 +312,9 @@ private:
     // ---- shared steps of the handlers -----------------------------------------
     void CreateControls();
     std::array<TSpinEdit*, 4> HostDigitEdits() const;
+    std::array<int32_t, 4> EditedHostDigits() const;
+    // "a.b.c.d", as the endpoint holds a host.
+    static std::string HostText(const std::array<int32_t, 4>& Digits);
     void SetHostDigits(const std::array<int32_t, 4>& Digits);
     // The digit edits show the operator's host for unicast, else the group of
     // universe 1, disabled.

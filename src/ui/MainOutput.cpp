@@ -54,9 +54,17 @@ std::array<TSpinEdit*, 4> TfmMain::HostDigitEdits() const {
     return {edIPDigit1, edIPDigit2, edIPDigit3, edIPDigit4};
 }
 
+std::array<int32_t, 4> TfmMain::EditedHostDigits() const {
+    return {edIPDigit1->Value(), edIPDigit2->Value(), edIPDigit3->Value(), edIPDigit4->Value()};
+}
+
+std::string TfmMain::HostText(const std::array<int32_t, 4>& Digits) {
+    return DottedHost(Digits[0], Digits[1], Digits[2], Digits[3]);
+}
+
 void TfmMain::SetHostDigits(const std::array<int32_t, 4>& Digits) {
     IPHostDigits = Digits;
-    IPHost = QString::fromStdString(DottedHost(Digits[0], Digits[1], Digits[2], Digits[3]));
+    IPHost = QString::fromStdString(HostText(Digits));
 }
 
 void TfmMain::ShowHostDigits(bool Multicast) {
@@ -212,8 +220,7 @@ void TfmMain::cbUnicastClick(QObject* /*Sender*/) {
 void TfmMain::IpChanged(QObject* /*Sender*/) {
     if (fClosed || fDestroyed)
         return;
-    const std::string Digits = DottedHost(edIPDigit1->Value(), edIPDigit2->Value(),
-                                          edIPDigit3->Value(), edIPDigit4->Value());
+    const std::string Digits = HostText(EditedHostDigits());
     std::string EndpointHost;
     uint16_t EndpointPort = 0;
     bool Active = false;
@@ -233,8 +240,7 @@ void TfmMain::edIPSetClick(QObject* Sender) {
     // operator's address: "Set" then applies the port and keeps the octets for
     // a return to unicast.
     if (cbUnicast->Checked())
-        SetHostDigits(
-            {edIPDigit1->Value(), edIPDigit2->Value(), edIPDigit3->Value(), edIPDigit4->Value()});
+        SetHostDigits(EditedHostDigits());
     IPPort = edIPPort->Value();
     ApplyOutput();
     IpChanged(Sender);
