@@ -91,7 +91,7 @@ void SliderLatency(TfmMain& Form, int Changes) {
         const int Level = i % 255 + 1;
         const auto Changed = std::chrono::steady_clock::now();
         Form.slRed->SetPosition(Level);
-        // Requests merge into one frame per poll: wait for the one carrying the level.
+        // Requests within 1 ms merge into one frame: wait for the one carrying the level.
         for (int Tries = 0; Tries < 10; ++Tries) {
             const auto Packet = Receiver.Next(1000);
             if (!Packet) {

@@ -1,8 +1,9 @@
 #pragma once
-// Every numeric setting in one table: its range, its keyboard steps and its
-// first-run value. The layout builds its controls from here, the settings
-// reader brings stored values into these ranges, and "Defaults" puts these
-// values back.
+// Every numeric setting in one table: its range, its keyboard steps, the
+// value a missing element of the settings file reads as, and the value its
+// control is created with. The layout builds its controls from here, the
+// settings reader brings stored values into these ranges, and "Defaults"
+// puts the output settings back to these values.
 
 #include "acn/SACNSender.h"
 
@@ -37,7 +38,7 @@ public:
 
     int32_t Min;
     int32_t Max;
-    int32_t Default; // the first-run value, which "Defaults" puts back
+    int32_t Default; // read for a missing element; "Defaults" for the output settings
     int32_t Created; // what the control holds before the settings are read
     int32_t Step = 1;
     int32_t PageStep = 10;
@@ -64,7 +65,9 @@ constexpr int32_t ChaseDelayUnitMs = 10;
 constexpr TControlRange ChaseDelayStepRange(2, 200, 20);
 constexpr TControlRange ChaseDelayMsRange =
     ChaseDelayStepRange.Scaled(ChaseDelayUnitMs).Steps(ChaseDelayUnitMs, 10 * ChaseDelayUnitMs);
-// Grouping modes: "RGB", "RGBW 3CH", "RGBW 4CH", then blocks "1" .. "16".
+// Grouping modes: "RGB", "RGBW 3CH", "RGBW 4CH", then blocks "1" .. "16". A
+// first run starts at "RGB"; a stored <Chaser> without <Grouping> reads "RGBW
+// 4CH", as earlier versions did.
 constexpr int32_t ChaseGroupingCount = 19;
 constexpr TControlRange ChaseGroupingRange(0, ChaseGroupingCount - 1, 2);
 
@@ -73,9 +76,9 @@ constexpr int32_t FaderCount = 12;
 constexpr TControlRange FaderStartRange =
     TControlRange(1, 512 - FaderCount + 1, 1).Steps(1, FaderCount);
 
+// The digits' defaults are DefaultHostDigits: the unicast host of a first
+// run, and what the disabled digits show in multicast (the group of universe 1).
 constexpr TControlRange IPDigitRange = TControlRange(0, 255, 0).CreatedAt(1);
-// The unicast host of a first run, and what the disabled digits show in
-// multicast: the group of universe 1.
 constexpr std::array<int32_t, 4> DefaultHostDigits{239, 255, 0, 1};
 // A port is 16 bits: a larger number would silently become another port.
 constexpr TControlRange PortRange = TControlRange(0, 65535, SACNPort).Steps(10, 100).CreatedAt(100);

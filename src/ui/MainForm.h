@@ -3,6 +3,7 @@
 
 #include "acn/SACNSender.h"
 #include "output/OutputState.h"
+#include "rules/ControlRanges.h"
 #include "rules/RangeCoupling.h"
 
 #include <QString>
@@ -181,9 +182,9 @@ public:
     TSpinEdit* edFaderStart = nullptr;
     TButton* btAllFadersOn = nullptr;
     TButton* btAllFadersOff = nullptr;
-    std::array<TSpinEdit*, 12> edFader{};
-    std::array<TVSlider*, 12> slFader{};
-    std::array<TButton*, 12> btToggle{};
+    std::array<TSpinEdit*, FaderCount> edFader{};
+    std::array<TVSlider*, FaderCount> slFader{};
+    std::array<TButton*, FaderCount> btToggle{};
 
     // Non-visual components.
     std::unique_ptr<TLogFile> DebugLogFile;
@@ -321,10 +322,12 @@ private:
     void ShowHostDigits(bool Multicast);
     void ShowStartCode(uint8_t StartCode);
 
-    // Levels change one way: Write edits the page's buffer, and while the
-    // page is shown the buffer goes to the transmitted levels, both under the
-    // sender's lock; then the windows follow and a frame is requested. An
-    // empty Write sends the buffer as it is.
+    // Levels reach the wire one way: Write edits the page's buffer, and while
+    // the page is shown the buffer goes to the transmitted levels, both under
+    // the sender's lock (so Write touches no widget); then the windows follow
+    // and a frame is requested. An empty Write sends the buffer as it is (the
+    // chaser fills its buffer first: the buffers belong to the window thread,
+    // the lock guards the transmitted levels).
     void WriteLevels(TPage Page, const std::function<void(TDMXArray&)>& Write = {});
     TDMXArray& PageLevels(TPage Page);
     bool PageShown(TPage Page) const;
@@ -334,14 +337,13 @@ private:
     void WriteFaderLevel(int k, int Level);
     void SetAllFaders(int Level);
     // A level's slider and edit move each other: Move runs unless the pair is
-    // already moving, so neither echoes the other. False when it did not run.
-    template <class TMove> static bool MovePair(bool& Moving, TMove&& Move) {
+    // already moving, so neither echoes the other.
+    template <class TMove> static void MovePair(bool& Moving, TMove&& Move) {
         if (Moving)
-            return false;
+            return;
         Moving = true;
         Move();
         Moving = false;
-        return true;
     }
 
     // ---- frame-sent notices (MainForm.cpp) ------------------------------------

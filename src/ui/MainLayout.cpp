@@ -496,7 +496,7 @@ void TfmMain::CreateControls() {
     connect(edFaderStart, &TSpinEdit::OnChange, this, &TfmMain::edFaderStartChange);
     connect(btAllFadersOn, &TButton::OnClick, this, &TfmMain::btAllFadersOnClick);
     connect(btAllFadersOff, &TButton::OnClick, this, &TfmMain::btAllFadersOffClick);
-    for (int k = 0; k < 12; ++k) {
+    for (int k = 0; k < FaderCount; ++k) {
         connect(edFader[k], &TSpinEdit::OnChange, this, &TfmMain::edFaderChange);
         connect(slFader[k], &TVSlider::OnChange, this, &TfmMain::slFaderChange);
         connect(btToggle[k], &TButton::OnClick, this, &TfmMain::btToggleClick);

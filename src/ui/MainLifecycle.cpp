@@ -1,4 +1,3 @@
-#include "output/OutputRules.h"
 #include "output/SendFrame.h"
 #include "output/UDPClient.h"
 #include "platform/Actions.h"

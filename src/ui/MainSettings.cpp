@@ -1,6 +1,5 @@
 // The main window's settings: defaults, the file read into the state and the
 // controls, and the state written back.
-#include "output/OutputRules.h"
 #include "platform/Actions.h"
 #include "platform/Choices.h"
 #include "platform/SpinEdit.h"
@@ -10,12 +9,10 @@
 #include "ui/MainForm.h"
 
 #include <QDir>
-#include <QDomNamedNodeMap>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSaveFile>
-#include <QXmlStreamReader>
 
 #include <algorithm>
 

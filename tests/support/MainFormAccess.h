@@ -1,6 +1,7 @@
 #pragma once
 // The tests' one way into the main window's private state: the flags a
-// handler must leave cleared, and the load in progress that a test simulates.
+// handler must leave cleared, the load in progress that a test simulates, and
+// the chase timer's tick.
 
 #include "ui/MainForm.h"
 

@@ -6,7 +6,6 @@
 #include "ui/MainForm.h"
 
 #include <QLabel>
-#include <QTabWidget>
 #include <QTimer>
 
 void TfmMain::FillChaserLevels() {

@@ -4,8 +4,6 @@
 #include "rules/PatternRules.h"
 #include "ui/MainForm.h"
 
-#include <QTabWidget>
-
 namespace {
 
 // The fader number a shared handler's control carries, or 0 for any other.
@@ -17,9 +15,8 @@ template <class TControl> int FaderOf(QObject* Sender) {
 
 } // namespace
 
-// The page's levels are the transmitted ones only while it is shown; a fader
-// edit moved from elsewhere (the fader start put back by "Defaults") leaves
-// the shown page's levels on the wire.
+// A fader edit moved from elsewhere (the fader start put back by "Defaults")
+// keeps its level in the page only: the shown page's levels stay on the wire.
 void TfmMain::WriteFaderLevel(int k, int Level) {
     const int32_t i = FaderChannel(FaderStart, k);
     WriteLevels(FadersPage, [&](TDMXArray& Levels) {
@@ -28,13 +25,13 @@ void TfmMain::WriteFaderLevel(int k, int Level) {
     });
 }
 
-// The whole page at one level. The 12 faders in view follow; the write is the
-// button's own, since the channels out of view change even when no fader in
-// view moves.
+// The whole page at one level, written before the faders in view follow: a
+// frame between never carries half the page old. The write is the button's
+// own, since the channels out of view change even when no fader in view moves.
 void TfmMain::SetAllFaders(int Level) {
+    WriteLevels(FadersPage, [&](TDMXArray& Levels) { FillSlots(Levels, uint8_t(Level)); });
     for (TVSlider* Slider : slFader)
         Slider->SetPosition(Level);
-    WriteLevels(FadersPage, [&](TDMXArray& Levels) { FillSlots(Levels, uint8_t(Level)); });
 }
 
 void TfmMain::edFaderChange(QObject* Sender) {

@@ -209,15 +209,20 @@ void TFadersTest::allFadersOnTheWire() {
 
     (On ? F->btAllFadersOn : F->btAllFadersOff)->click();
 
-    // The frame follows at once; the deadline only bounds a failure.
+    // The frame follows at once, and no frame before it carries a part of the
+    // page at its new level and the rest old; the deadline only bounds a failure.
     QString Last = QStringLiteral("nothing");
+    QStringList Between;
     const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     while (Last != Wire && std::chrono::steady_clock::now() < Deadline) {
         const std::optional<TReceivedPacket> Packet = Receiver.Next(100);
         if (Packet)
             Last = PacketText(*Packet);
+        if (Packet && Last != Wire)
+            Between << Last;
     }
     QCOMPARE(Last, Wire);
+    QCOMPARE(Between, QStringList());
     // The grid shows what is sent, out of the bank in view too.
     const QString Cell = On ? QStringLiteral("255") : QStringLiteral("0");
     for (const int Slot : {1, 17, 300, 512}) {

@@ -3,7 +3,7 @@
 
 #include <QTest>
 
-class TSettingsXmlTest : public QObject {
+class TSettingsFileTest : public QObject {
     Q_OBJECT
 private slots:
     void booleanAttribute_data();
@@ -26,7 +26,7 @@ static QDomElement ElementWith(QDomDocument& Document, const QString& Text) {
     return Element;
 }
 
-void TSettingsXmlTest::booleanAttribute_data() {
+void TSettingsFileTest::booleanAttribute_data() {
     QTest::addColumn<QString>("Text");
     QTest::addColumn<bool>("Default");
     QTest::addColumn<bool>("Expected");
@@ -51,7 +51,7 @@ void TSettingsXmlTest::booleanAttribute_data() {
     QTest::newRow("nan") << "nan" << true << true;
 }
 
-void TSettingsXmlTest::booleanAttribute() {
+void TSettingsFileTest::booleanAttribute() {
     QFETCH(QString, Text);
     QFETCH(bool, Default);
     QFETCH(bool, Expected);
@@ -61,7 +61,7 @@ void TSettingsXmlTest::booleanAttribute() {
     QCOMPARE(ReadBooleanAttribute(Element, QStringLiteral("Missing"), Default), Default);
 }
 
-void TSettingsXmlTest::integerEntry_data() {
+void TSettingsFileTest::integerEntry_data() {
     QTest::addColumn<QString>("Text");
     QTest::addColumn<int>("Expected");
     QTest::newRow("plain") << "5568" << 5568;
@@ -78,7 +78,7 @@ void TSettingsXmlTest::integerEntry_data() {
 }
 
 // The same parse for a value element and for an attribute.
-void TSettingsXmlTest::integerEntry() {
+void TSettingsFileTest::integerEntry() {
     QFETCH(QString, Text);
     QFETCH(int, Expected);
     QDomDocument Document;
@@ -89,7 +89,7 @@ void TSettingsXmlTest::integerEntry() {
     QCOMPARE(ReadChildInteger(Element, QStringLiteral("Missing"), -7), -7);
 }
 
-void TSettingsXmlTest::writtenValuesReadBack_data() {
+void TSettingsFileTest::writtenValuesReadBack_data() {
     QTest::addColumn<int>("Value");
     QTest::newRow("0") << 0;
     QTest::newRow("-1") << -1;
@@ -98,7 +98,7 @@ void TSettingsXmlTest::writtenValuesReadBack_data() {
 }
 
 // Written text and parsed text meet: through the bytes of the file as well.
-void TSettingsXmlTest::writtenValuesReadBack() {
+void TSettingsFileTest::writtenValuesReadBack() {
     QFETCH(int, Value);
     QDomDocument Written;
     QDomElement Root = Written.createElement(QStringLiteral("Settings"));
@@ -119,7 +119,7 @@ void TSettingsXmlTest::writtenValuesReadBack() {
     QCOMPARE(ReadBooleanAttribute(Element, QStringLiteral("F"), true), false);
 }
 
-void TSettingsXmlTest::firstChildOfTwoIsRead() {
+void TSettingsFileTest::firstChildOfTwoIsRead() {
     QDomDocument Document;
     QVERIFY(Document.setContent(QByteArray("<S><Start>3</Start><Start>4</Start></S>")));
     QCOMPARE(ReadChildInteger(Document.documentElement(), QStringLiteral("Start"), 0), 3);
@@ -127,5 +127,5 @@ void TSettingsXmlTest::firstChildOfTwoIsRead() {
     QVERIFY(!AddChildInteger(Null, QStringLiteral("Start"), 1));
 }
 
-QTEST_GUILESS_MAIN(TSettingsXmlTest)
-#include "tst_SettingsXml.moc"
+QTEST_GUILESS_MAIN(TSettingsFileTest)
+#include "tst_SettingsFile.moc"

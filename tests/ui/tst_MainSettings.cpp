@@ -25,7 +25,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-class TSettingsFileTest : public QObject {
+class TMainSettingsTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -145,11 +145,11 @@ static QByteArray NumbersFile(const TNumbers& N) {
     return Text.toUtf8();
 }
 
-void TSettingsFileTest::initTestCase() {
+void TMainSettingsTest::initTestCase() {
     REQUIRE_ISOLATED_NETWORK();
 }
 
-void TSettingsFileTest::roundTrip() {
+void TMainSettingsTest::roundTrip() {
     TTempSettings Temp;
     TfmMain Main;
     const TNumbers Stored{200, 55,  17, 480, 127,  0,   0,   9, 6000,
@@ -181,7 +181,7 @@ void TSettingsFileTest::roundTrip() {
 }
 
 // The folders appear at start-up; the file, byte for byte, at the first close.
-void TSettingsFileTest::firstRun() {
+void TMainSettingsTest::firstRun() {
     TTempSettings Temp;
     QVERIFY(!QDir(Temp.SettingsFolder()).exists());
     TfmMain Main;
@@ -206,7 +206,7 @@ void TSettingsFileTest::firstRun() {
 }
 
 // Nothing changed: the close still writes, in the program's own layout.
-void TSettingsFileTest::closeRewritesUnchangedSettings() {
+void TMainSettingsTest::closeRewritesUnchangedSettings() {
     TTempSettings Temp;
     QByteArray HandEdited = Golden();
     HandEdited.replace("\r\n", "\n");
@@ -220,7 +220,7 @@ void TSettingsFileTest::closeRewritesUnchangedSettings() {
     QCOMPARE(Temp.ReadSettings(), Golden());
 }
 
-void TSettingsFileTest::missingEntries_data() {
+void TMainSettingsTest::missingEntries_data() {
     QTest::addColumn<QByteArray>("Content");
     QTest::addColumn<TNumbers>("Expected");
     TNumbers ChaserEmpty = Defaults;
@@ -244,7 +244,7 @@ void TSettingsFileTest::missingEntries_data() {
         << Renamed;
 }
 
-void TSettingsFileTest::missingEntries() {
+void TMainSettingsTest::missingEntries() {
     QFETCH(QByteArray, Content);
     QFETCH(TNumbers, Expected);
     TTempSettings Temp;
@@ -254,7 +254,7 @@ void TSettingsFileTest::missingEntries() {
     QCOMPARE(Main.edChaseGrouping->ItemIndex(), Expected[2]);
 }
 
-void TSettingsFileTest::outOfRangeClamped_data() {
+void TMainSettingsTest::outOfRangeClamped_data() {
     QTest::addColumn<TNumbers>("Stored");
     QTest::addColumn<TNumbers>("Expected");
     QTest::newRow("above") << TNumbers{300,   999,   40,  600, 256,  300, 1000, 999, 70000,
@@ -269,7 +269,7 @@ void TSettingsFileTest::outOfRangeClamped_data() {
         << TNumbers{9, 3, 1, 12, 10, 0, 0, 1, 0, 900, 900, 40, 40, 30, 0, 200, 1};
 }
 
-void TSettingsFileTest::outOfRangeClamped() {
+void TMainSettingsTest::outOfRangeClamped() {
     QFETCH(TNumbers, Stored);
     QFETCH(TNumbers, Expected);
     TTempSettings Temp;
@@ -293,13 +293,13 @@ static QStringList OutputControls(const TfmMain& Main) {
     return Shown;
 }
 
-void TSettingsFileTest::defaultsButton_data() {
+void TMainSettingsTest::defaultsButton_data() {
     QTest::addColumn<QMessageBox::StandardButton>("Answer");
     QTest::newRow("Yes") << QMessageBox::Yes;
     QTest::newRow("No") << QMessageBox::No;
 }
 
-void TSettingsFileTest::defaultsButton() {
+void TMainSettingsTest::defaultsButton() {
     QFETCH(QMessageBox::StandardButton, Answer);
     TTempSettings Temp;
     TSacnReceiver Receiver;
@@ -335,7 +335,7 @@ void TSettingsFileTest::defaultsButton() {
 
 // The reset start code and priority reach receivers with "Defaults" itself,
 // not with the next level change.
-void TSettingsFileTest::defaultsSentAtOnce() {
+void TMainSettingsTest::defaultsSentAtOnce() {
     TTempSettings Temp;
     // "Defaults" sends to the group of universe 1 on the default port.
     TSacnReceiver Receiver(5568);
@@ -355,7 +355,7 @@ void TSettingsFileTest::defaultsSentAtOnce() {
     QCOMPARE(int(Packet->Priority()), 100);
 }
 
-void TSettingsFileTest::badXmlKeptAndStartUpGoesOn() {
+void TMainSettingsTest::badXmlKeptAndStartUpGoesOn() {
     TTempSettings Temp;
     const QByteArray Content(
         "<?xml version=\"1.0\"?>\r\n<Settings>\r\n  <Faders><Start>40</Start>\r\n</Settings>\r\n");
@@ -401,7 +401,7 @@ private:
 };
 #endif
 
-void TSettingsFileTest::failedSaveKeepsOldFile() {
+void TMainSettingsTest::failedSaveKeepsOldFile() {
 #ifndef Q_OS_LINUX
     QSKIP("needs a file size limit");
 #else
@@ -445,7 +445,7 @@ static QByteArray RangesFile(const TRanges& R, uint16_t Port = 5568) {
         .toUtf8();
 }
 
-void TSettingsFileTest::storedRanges_data() {
+void TMainSettingsTest::storedRanges_data() {
     QTest::addColumn<TRanges>("Stored");
     QTest::addColumn<TRanges>("Loaded");
     QTest::newRow("sane") << TRanges{5, 16, 10, 20} << TRanges{5, 16, 10, 20};
@@ -464,7 +464,7 @@ void TSettingsFileTest::storedRanges_data() {
 }
 
 // Loaded sane, and saved back as loaded.
-void TSettingsFileTest::storedRanges() {
+void TMainSettingsTest::storedRanges() {
     QFETCH(TRanges, Stored);
     QFETCH(TRanges, Loaded);
     TTempSettings Temp;
@@ -495,7 +495,7 @@ static QByteArray CIDBytes(const TACNCID& Cid) {
 
 // A stored 1..63999 sends one frame of 12 universes, every packet under the
 // stored CID.
-void TSettingsFileTest::storedRangesOnTheWire() {
+void TMainSettingsTest::storedRangesOnTheWire() {
     TTempSettings Temp;
     TSacnReceiver Receiver;
     QByteArray Content = RangesFile({1, 63999, 1, 512}, Receiver.Port());
@@ -526,7 +526,7 @@ void TSettingsFileTest::storedRangesOnTheWire() {
 
 // ---- the source name and the network interface ----------------------------------
 
-void TSettingsFileTest::sourceNameAndInterface_data() {
+void TMainSettingsTest::sourceNameAndInterface_data() {
     QTest::addColumn<QString>("Name");
     QTest::addColumn<QString>("Interface");
     QTest::addColumn<QString>("ReadName");
@@ -544,7 +544,7 @@ void TSettingsFileTest::sourceNameAndInterface_data() {
         << QStringLiteral("wlan0");
 }
 
-void TSettingsFileTest::sourceNameAndInterface() {
+void TMainSettingsTest::sourceNameAndInterface() {
     QFETCH(QString, Name);
     QFETCH(QString, Interface);
     QFETCH(QString, ReadName);
@@ -582,7 +582,7 @@ void TSettingsFileTest::sourceNameAndInterface() {
     QCOMPARE(Main.NetworkInterface, QString());
 }
 
-void TSettingsFileTest::defaultsResetNameAndInterfaceKeepCID() {
+void TMainSettingsTest::defaultsResetNameAndInterfaceKeepCID() {
     TTempSettings Temp;
     const QString Cid = QStringLiteral("0a1b2c3d-4e5f-4a6b-8c7d-8e9fa0b1c2d3");
     // The loopback interface is there on every machine, so start-up tells nothing.
@@ -614,7 +614,7 @@ void TSettingsFileTest::defaultsResetNameAndInterfaceKeepCID() {
 
 // ---- the source's CID ----------------------------------------------------------------
 
-void TSettingsFileTest::eachInstallationItsOwnCID() {
+void TMainSettingsTest::eachInstallationItsOwnCID() {
     TACNCID First;
     TACNCID Second;
     {
@@ -634,7 +634,7 @@ void TSettingsFileTest::eachInstallationItsOwnCID() {
 
 // Kept by the file from run to run, and by "Defaults": it is the source's
 // identity, not a setting. The packets carry it.
-void TSettingsFileTest::cidKeptAcrossRunsAndDefaults() {
+void TMainSettingsTest::cidKeptAcrossRunsAndDefaults() {
     TTempSettings Temp;
     TACNCID Cid;
     {
@@ -661,7 +661,7 @@ void TSettingsFileTest::cidKeptAcrossRunsAndDefaults() {
     QCOMPARE(Temp.ReadSettings(), GoldenWithCID(Cid));
 }
 
-void TSettingsFileTest::storedCID_data() {
+void TMainSettingsTest::storedCID_data() {
     QTest::addColumn<QByteArray>("Element");
     QTest::addColumn<QString>("Loaded"); // empty: a new one
     QTest::newRow("kept") << QByteArray("<CID>0e6d1f3a-9c2b-4d85-b7a1-33f0c9d2e4b6</CID>")
@@ -676,7 +676,7 @@ void TSettingsFileTest::storedCID_data() {
     QTest::newRow("empty") << QByteArray("<CID/>") << QString();
 }
 
-void TSettingsFileTest::storedCID() {
+void TMainSettingsTest::storedCID() {
     QFETCH(QByteArray, Element);
     QFETCH(QString, Loaded);
     TTempSettings Temp;
@@ -722,7 +722,7 @@ static QByteArray FileOfDepth(int Depth) {
     return SmallFile + Chain + "</Settings>";
 }
 
-void TSettingsFileTest::limits_data() {
+void TMainSettingsTest::limits_data() {
     QTest::addColumn<QByteArray>("Content");
     QTest::addColumn<QString>("Refusal"); // empty: accepted
     QTest::newRow("1 MiB") << FileOfSize(MaxSettingsFileBytes) << QString();
@@ -737,7 +737,7 @@ void TSettingsFileTest::limits_data() {
                                     << QStringLiteral("deeper than 32 levels");
 }
 
-void TSettingsFileTest::limits() {
+void TMainSettingsTest::limits() {
     QFETCH(QByteArray, Content);
     QFETCH(QString, Refusal);
     TTempSettings Temp;
@@ -788,14 +788,14 @@ private:
 };
 #endif
 
-void TSettingsFileTest::unreadableFileSetAside_data() {
+void TMainSettingsTest::unreadableFileSetAside_data() {
     QTest::addColumn<bool>("FolderInTheWay");
     QTest::newRow("no descriptor left") << false;
     QTest::newRow("a folder in the way") << true;
 }
 
 // A file that cannot be read is moved aside before the close writes.
-void TSettingsFileTest::unreadableFileSetAside() {
+void TMainSettingsTest::unreadableFileSetAside() {
     QFETCH(bool, FolderInTheWay);
 #ifndef Q_OS_LINUX
     QSKIP("needs a descriptor limit");
@@ -845,7 +845,7 @@ void TSettingsFileTest::unreadableFileSetAside() {
 static const QByteArray Malformed("<Settings><Faders>");
 
 // Earlier files set aside keep their names and contents; the next free name is taken.
-void TSettingsFileTest::takenBadNames() {
+void TMainSettingsTest::takenBadNames() {
     TTempSettings Temp;
     Temp.WriteSettings(Malformed);
     const QString BadName = Temp.SettingsFile() + QStringLiteral(".bad");
@@ -874,7 +874,7 @@ void TSettingsFileTest::takenBadNames() {
 
 // Every name to set it aside is taken: the operator's file stays, the close
 // does not write over it and says where the settings were not saved.
-void TSettingsFileTest::fileThatCannotBeSetAsideIsNotOverwritten() {
+void TMainSettingsTest::fileThatCannotBeSetAsideIsNotOverwritten() {
     TTempSettings Temp;
     Temp.WriteSettings(Malformed);
     const QString BadName = Temp.SettingsFile() + QStringLiteral(".bad");
@@ -900,7 +900,7 @@ void TSettingsFileTest::fileThatCannotBeSetAsideIsNotOverwritten() {
     QCOMPARE(Temp.ReadSettings(), Malformed);
 }
 
-void TSettingsFileTest::saveWhenTheFolderWentAway() {
+void TMainSettingsTest::saveWhenTheFolderWentAway() {
     TTempSettings Temp;
     TfmMain Main;
     QVERIFY(QDir(Temp.SettingsFolder()).removeRecursively());
@@ -922,5 +922,5 @@ void TSettingsFileTest::saveWhenTheFolderWentAway() {
     QVERIFY2(!Error.contains(QStringLiteral("left as it was")), qPrintable(Error));
 }
 
-QTEST_MAIN(TSettingsFileTest)
-#include "tst_SettingsFile.moc"
+QTEST_MAIN(TMainSettingsTest)
+#include "tst_MainSettings.moc"
