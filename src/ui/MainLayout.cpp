@@ -1,6 +1,7 @@
 // The main window's controls: where they stand, their ranges and first
 // values, the tab order, and which handler each event reaches.
 #include "platform/Actions.h"
+#include "platform/BackdropLabel.h"
 #include "platform/Choices.h"
 #include "platform/Icons.h"
 #include "platform/LogFile.h"
@@ -58,6 +59,15 @@ QGroupBox* MakeGroup(QWidget* Parent, const QString& Name, const QString& Captio
 QLabel* MakeLabel(QWidget* Parent, const QString& Name, const QString& Caption, int X, int Y, int W,
                   int H) {
     auto* Label = new QLabel(Caption, Parent);
+    Label->setObjectName(Name);
+    Label->setGeometry(X, Y, W, H);
+    return Label;
+}
+
+// A label whose text changes with every frame or step: it repaints alone.
+QLabel* MakeBusyLabel(QWidget* Parent, const QString& Name, const QString& Caption, int X, int Y,
+                      int W, int H) {
+    auto* Label = new TBackdropLabel(Caption, Parent);
     Label->setObjectName(Name);
     Label->setGeometry(X, Y, W, H);
     return Label;
@@ -311,7 +321,7 @@ void TfmMain::CreateControls() {
     edPriority = EditLeft(gbFrame, QStringLiteral("edPriority"), QStringLiteral("Priority"),
                           PriorityRange, 63, 70, 48, 59);
     laSeqNo =
-        MakeLabel(gbFrame, QStringLiteral("laSeqNo"), QStringLiteral("Seq #"), 6, 96, 104, 16);
+        MakeBusyLabel(gbFrame, QStringLiteral("laSeqNo"), QStringLiteral("Seq #"), 6, 96, 104, 16);
 
     cbMulticast =
         new TRadioButton(gbIPHost, QStringLiteral("cbMulticast"), QStringLiteral("Multicast"));
@@ -391,8 +401,8 @@ void TfmMain::CreateControls() {
                                         QStringLiteral("Grouping"), Groupings);
     edChaseGrouping->PlaceList(111, 20, 93, 22);
     edChaseGrouping->Combo()->setMaxVisibleItems(Groupings.size());
-    laChaseChannel = MakeLabel(tsChaser, QStringLiteral("laChaseChannel"), QStringLiteral("CH -"),
-                               212, 20, 200, 22);
+    laChaseChannel = MakeBusyLabel(tsChaser, QStringLiteral("laChaseChannel"),
+                                   QStringLiteral("CH -"), 212, 20, 200, 22);
 
     ChainTabOrder({edChaseIntensity, edChaseDelay, slChaseIntensity, slChaseDelay, btChaseStart,
                    btChaseStop, btChasePause, btChaseStep, btChaseBack, edChaseGrouping});

@@ -1,13 +1,19 @@
-// Status bar markup, actions and their buttons, the choice controls, icons
-// and the version record.
+// Status bar markup, actions and their buttons, the choice controls, the
+// busy label, icons and the version record.
 
 #include "platform/Actions.h"
+#include "platform/BackdropLabel.h"
 #include "platform/Choices.h"
 #include "platform/Icons.h"
 #include "platform/StatusBar.h"
 #include "platform/VersionInfo.h"
 
+#include <QGroupBox>
+#include <QImage>
+#include <QPalette>
 #include <QTest>
+
+#include <memory>
 
 class TControlsTest : public QObject {
     Q_OBJECT
@@ -22,6 +28,8 @@ private slots:
     void RadioGroup();
     void RadioPair();
     void DropDownList();
+    void BackdropLabelLooksPlain();
+    void BackdropLabelRepaintsAlone();
     void IconsNeverNull();
     void VersionRecord();
 };
@@ -248,6 +256,90 @@ void TControlsTest::VersionRecord() {
     QCOMPARE(TVersionInfo::CompanyName(), QStringLiteral("Quillomar"));
     QCOMPARE(TVersionInfo::ProductName(), QStringLiteral("Lumora"));
     QCOMPARE(TVersionInfo::FileVersion(), QStringLiteral("2.4.0.0"));
+}
+
+namespace {
+
+// A window with a titled group box and, in it, a label of the kind given.
+struct TLabelWindow {
+    explicit TLabelWindow(bool Backdrop) {
+        Window.setFixedSize(240, 120);
+        Group = new QGroupBox(QStringLiteral("Frame"), &Window);
+        Group->setGeometry(10, 10, 200, 90);
+        Label = Backdrop ? new TBackdropLabel(QStringLiteral("Seq #"), Group)
+                         : new QLabel(QStringLiteral("Seq #"), Group);
+        Label->setGeometry(6, 50, 104, 16);
+        Window.show();
+    }
+    QWidget Window;
+    QGroupBox* Group = nullptr;
+    QLabel* Label = nullptr;
+};
+
+// Counts the paint events a widget gets.
+class TPaintCount : public QObject {
+public:
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() == QEvent::Paint)
+            ++Paints;
+        return QObject::eventFilter(Watched, Event);
+    }
+};
+
+} // namespace
+
+void TControlsTest::BackdropLabelLooksPlain() {
+    TLabelWindow Plain(false);
+    TLabelWindow Busy(true);
+    auto* Backdrop = static_cast<TBackdropLabel*>(Busy.Label);
+    QVERIFY(QTest::qWaitForWindowExposed(&Busy.Window));
+    QTRY_VERIFY(Backdrop->HasBackdrop());
+    // New texts, a text seen before, a palette that drops the kept pixels.
+    const QStringList Texts{QStringLiteral("Seq #: 1"), QStringLiteral("Seq #: 200"),
+                            QStringLiteral("Seq #: 1"), QStringLiteral("Send failed")};
+    for (const QString& Text : Texts) {
+        if (Text.startsWith(QStringLiteral("Send"))) {
+            for (QLabel* Label : {Plain.Label, Busy.Label}) {
+                QPalette Red = Label->palette();
+                Red.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x00));
+                Label->setPalette(Red);
+            }
+            QVERIFY(!Backdrop->HasBackdrop());
+        }
+        Plain.Label->setText(Text);
+        Busy.Label->setText(Text);
+        QTRY_VERIFY(Backdrop->HasBackdrop());
+        QCoreApplication::processEvents();
+        QCOMPARE(Busy.Window.grab().toImage(), Plain.Window.grab().toImage());
+    }
+    QCOMPARE(Backdrop->PictureCount(), 1);
+}
+
+void TControlsTest::BackdropLabelRepaintsAlone() {
+    TLabelWindow Busy(true);
+    auto* Backdrop = static_cast<TBackdropLabel*>(Busy.Label);
+    QVERIFY(QTest::qWaitForWindowExposed(&Busy.Window));
+    QTRY_VERIFY(Backdrop->HasBackdrop());
+    QCoreApplication::processEvents();
+    const int PicturesBefore = Backdrop->PictureCount();
+    TPaintCount GroupPaints;
+    TPaintCount LabelPaints;
+    Busy.Group->installEventFilter(&GroupPaints);
+    Busy.Label->installEventFilter(&LabelPaints);
+    for (int Sequence = 0; Sequence < 20; ++Sequence) {
+        Busy.Label->setText(QStringLiteral("Seq #: %1").arg(Sequence % 4));
+        Busy.Label->repaint();
+    }
+    QCOMPARE(LabelPaints.Paints, 20);
+    QCOMPARE(GroupPaints.Paints, 0);
+    QCOMPARE(Backdrop->PictureCount(), PicturesBefore + 4);
+    // Moved, the label has other pixels beneath: it takes them again.
+    Busy.Label->move(8, 50);
+    QVERIFY(!Backdrop->HasBackdrop());
+    QTRY_VERIFY(Backdrop->HasBackdrop());
 }
 
 QTEST_MAIN(TControlsTest)
