@@ -3,28 +3,14 @@
 // paint events of a widget, the grid cells a paint event covers, the
 // dataChanged signals of a model. The load average is BenchSupport.h's.
 
+#include "PaintCounter.h"
+
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QEvent>
 #include <QObject>
 #include <QPaintEvent>
 #include <QString>
-
-// Paint events a widget receives.
-class TPaintCounter : public QObject {
-public:
-    explicit TPaintCounter(QWidget* Watched) : QObject(Watched) {
-        Watched->installEventFilter(this);
-    }
-    int Paints = 0;
-
-protected:
-    bool eventFilter(QObject* Watched, QEvent* Event) override {
-        if (Event->type() == QEvent::Paint)
-            ++Paints;
-        return QObject::eventFilter(Watched, Event);
-    }
-};
 
 // Paint events of an item view's viewport and the cells they cover, and the
 // dataChanged signals of its model with the cells they name.

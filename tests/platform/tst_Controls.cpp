@@ -8,6 +8,8 @@
 #include "platform/StatusBar.h"
 #include "platform/VersionInfo.h"
 
+#include "PaintCounter.h"
+
 #include <QGroupBox>
 #include <QImage>
 #include <QPalette>
@@ -276,19 +278,6 @@ struct TLabelWindow {
     QLabel* Label = nullptr;
 };
 
-// Counts the paint events a widget gets.
-class TPaintCount : public QObject {
-public:
-    int Paints = 0;
-
-protected:
-    bool eventFilter(QObject* Watched, QEvent* Event) override {
-        if (Event->type() == QEvent::Paint)
-            ++Paints;
-        return QObject::eventFilter(Watched, Event);
-    }
-};
-
 } // namespace
 
 void TControlsTest::BackdropLabelLooksPlain() {
@@ -325,10 +314,8 @@ void TControlsTest::BackdropLabelRepaintsAlone() {
     QTRY_VERIFY(Backdrop->HasBackdrop());
     QCoreApplication::processEvents();
     const int PicturesBefore = Backdrop->PictureCount();
-    TPaintCount GroupPaints;
-    TPaintCount LabelPaints;
-    Busy.Group->installEventFilter(&GroupPaints);
-    Busy.Label->installEventFilter(&LabelPaints);
+    TPaintCounter GroupPaints(Busy.Group);
+    TPaintCounter LabelPaints(Busy.Label);
     for (int Sequence = 0; Sequence < 20; ++Sequence) {
         Busy.Label->setText(QStringLiteral("Seq #: %1").arg(Sequence % 4));
         Busy.Label->repaint();
