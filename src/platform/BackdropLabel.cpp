@@ -6,15 +6,8 @@
 #include <QStyle>
 #include <QTimer>
 
-namespace {
-
-// A sequence label shows 256 texts, and a chase label one per step; past
-// this many (a few hundred kilobytes) the pictures start again.
-constexpr int MaxPictures = 300;
-
-} // namespace
-
-TBackdropLabel::TBackdropLabel(const QString& Text, QWidget* Parent) : QLabel(Text, Parent) {
+TBackdropLabel::TBackdropLabel(const QString& Text, QWidget* Parent, int MaxPictures)
+    : QLabel(Text, Parent), fMaxPictures(MaxPictures) {
     setTextFormat(Qt::PlainText);
 }
 
@@ -53,6 +46,14 @@ void TBackdropLabel::paintEvent(QPaintEvent* Event) {
     if (fTaking)
         return;
     if (!fBackdrop.isNull()) {
+        if (fMaxPictures == 0) {
+            {
+                QPainter Painter(this);
+                Painter.drawPixmap(0, 0, fBackdrop);
+            }
+            QLabel::paintEvent(Event);
+            return;
+        }
         const TPicture Shown = Picture(text());
         QPainter Painter(this);
         Painter.drawPixmap(0, 0, fBackdrop);
@@ -88,7 +89,7 @@ void TBackdropLabel::TakeBackdrop() {
 TBackdropLabel::TPicture TBackdropLabel::Picture(const QString& Text) {
     if (const auto Found = fPictures.constFind(Text); Found != fPictures.cend())
         return *Found;
-    if (fPictures.size() >= MaxPictures)
+    if (fPictures.size() >= fMaxPictures)
         fPictures.clear();
     // What a plain-text label draws: its text in its contents, aligned.
     const int Flags = int(QStyle::visualAlignment(layoutDirection(), alignment())) |

@@ -16,7 +16,10 @@
 class TBackdropLabel : public QLabel {
     Q_OBJECT
 public:
-    TBackdropLabel(const QString& Text, QWidget* Parent);
+    // At most MaxPictures texts keep a picture (each a few kilobytes); past
+    // that the pictures start again. With none, the text is laid out and
+    // drawn on every paint, over the kept pixels.
+    TBackdropLabel(const QString& Text, QWidget* Parent, int MaxPictures);
     // Whether the pixels beneath are kept, and how many texts have pictures (tests).
     bool HasBackdrop() const { return !fBackdrop.isNull(); }
     int PictureCount() const { return int(fPictures.size()); }
@@ -36,6 +39,7 @@ private:
     TPicture Picture(const QString& Text);
     QPixmap fBackdrop;
     QHash<QString, TPicture> fPictures;
+    int fMaxPictures;
     bool fTaking = false;
     bool fTakeQueued = false;
 };

@@ -64,10 +64,17 @@ QLabel* MakeLabel(QWidget* Parent, const QString& Name, const QString& Caption, 
     return Label;
 }
 
-// A label whose text changes with every frame or step: it repaints alone.
-QLabel* MakeBusyLabel(QWidget* Parent, const QString& Name, const QString& Caption, int X, int Y,
-                      int W, int H) {
-    auto* Label = new TBackdropLabel(Caption, Parent);
+// A chase runs through at most 128 steps of 4 channels or more over the whole
+// universe, again and again. The sequence label shows each of its 256 numbers
+// once a round: pictures would cost memory and save little.
+constexpr int SequenceTexts = 0;
+constexpr int ChaseStepTexts = 128;
+
+// A label whose text changes with every frame or step: it repaints alone, and
+// keeps a picture of each of its last Texts texts.
+QLabel* MakeBusyLabel(QWidget* Parent, const QString& Name, const QString& Caption, int Texts,
+                      int X, int Y, int W, int H) {
+    auto* Label = new TBackdropLabel(Caption, Parent, Texts);
     Label->setObjectName(Name);
     Label->setGeometry(X, Y, W, H);
     return Label;
@@ -320,8 +327,8 @@ void TfmMain::CreateControls() {
                            StartCodeRange, 63, 44, 48, 59);
     edPriority = EditLeft(gbFrame, QStringLiteral("edPriority"), QStringLiteral("Priority"),
                           PriorityRange, 63, 70, 48, 59);
-    laSeqNo =
-        MakeBusyLabel(gbFrame, QStringLiteral("laSeqNo"), QStringLiteral("Seq #"), 6, 96, 104, 16);
+    laSeqNo = MakeBusyLabel(gbFrame, QStringLiteral("laSeqNo"), QStringLiteral("Seq #"),
+                            SequenceTexts, 6, 96, 104, 16);
 
     cbMulticast =
         new TRadioButton(gbIPHost, QStringLiteral("cbMulticast"), QStringLiteral("Multicast"));
@@ -402,7 +409,7 @@ void TfmMain::CreateControls() {
     edChaseGrouping->PlaceList(111, 20, 93, 22);
     edChaseGrouping->Combo()->setMaxVisibleItems(Groupings.size());
     laChaseChannel = MakeBusyLabel(tsChaser, QStringLiteral("laChaseChannel"),
-                                   QStringLiteral("CH -"), 212, 20, 200, 22);
+                                   QStringLiteral("CH -"), ChaseStepTexts, 212, 20, 200, 22);
 
     ChainTabOrder({edChaseIntensity, edChaseDelay, slChaseIntensity, slChaseDelay, btChaseStart,
                    btChaseStop, btChasePause, btChaseStep, btChaseBack, edChaseGrouping});

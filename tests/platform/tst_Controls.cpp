@@ -30,6 +30,7 @@ private slots:
     void RadioGroup();
     void RadioPair();
     void DropDownList();
+    void BackdropLabelLooksPlain_data();
     void BackdropLabelLooksPlain();
     void BackdropLabelRepaintsAlone();
     void IconsNeverNull();
@@ -264,11 +265,11 @@ namespace {
 
 // A window with a titled group box and, in it, a label of the kind given.
 struct TLabelWindow {
-    explicit TLabelWindow(bool Backdrop) {
+    explicit TLabelWindow(int Pictures, bool Backdrop = false) {
         Window.setFixedSize(240, 120);
         Group = new QGroupBox(QStringLiteral("Frame"), &Window);
         Group->setGeometry(10, 10, 200, 90);
-        Label = Backdrop ? new TBackdropLabel(QStringLiteral("Seq #"), Group)
+        Label = Backdrop ? new TBackdropLabel(QStringLiteral("Seq #"), Group, Pictures)
                          : new QLabel(QStringLiteral("Seq #"), Group);
         Label->setGeometry(6, 50, 104, 16);
         Window.show();
@@ -280,9 +281,16 @@ struct TLabelWindow {
 
 } // namespace
 
+void TControlsTest::BackdropLabelLooksPlain_data() {
+    QTest::addColumn<int>("Pictures");
+    QTest::newRow("pictures of its texts") << 8;
+    QTest::newRow("no pictures") << 0;
+}
+
 void TControlsTest::BackdropLabelLooksPlain() {
-    TLabelWindow Plain(false);
-    TLabelWindow Busy(true);
+    QFETCH(int, Pictures);
+    TLabelWindow Plain(0);
+    TLabelWindow Busy(Pictures, true);
     auto* Backdrop = static_cast<TBackdropLabel*>(Busy.Label);
     QVERIFY(QTest::qWaitForWindowExposed(&Busy.Window));
     QTRY_VERIFY(Backdrop->HasBackdrop());
@@ -304,11 +312,11 @@ void TControlsTest::BackdropLabelLooksPlain() {
         QCoreApplication::processEvents();
         QCOMPARE(Busy.Window.grab().toImage(), Plain.Window.grab().toImage());
     }
-    QCOMPARE(Backdrop->PictureCount(), 1);
+    QCOMPARE(Backdrop->PictureCount(), Pictures > 0 ? 1 : 0);
 }
 
 void TControlsTest::BackdropLabelRepaintsAlone() {
-    TLabelWindow Busy(true);
+    TLabelWindow Busy(8, true);
     auto* Backdrop = static_cast<TBackdropLabel*>(Busy.Label);
     QVERIFY(QTest::qWaitForWindowExposed(&Busy.Window));
     QTRY_VERIFY(Backdrop->HasBackdrop());
