@@ -46,19 +46,18 @@ void TBackdropLabel::paintEvent(QPaintEvent* Event) {
     if (fTaking)
         return;
     if (!fBackdrop.isNull()) {
-        if (fMaxPictures == 0) {
-            {
-                QPainter Painter(this);
-                Painter.drawPixmap(0, 0, fBackdrop);
+        {
+            QPainter Painter(this);
+            Painter.drawPixmap(0, 0, fBackdrop);
+            if (fMaxPictures > 0) {
+                const TPicture Shown = Picture(text());
+                if (!Shown.Pixels.isNull())
+                    Painter.drawPixmap(Shown.At, Shown.Pixels);
+                return;
             }
-            QLabel::paintEvent(Event);
-            return;
         }
-        const TPicture Shown = Picture(text());
-        QPainter Painter(this);
-        Painter.drawPixmap(0, 0, fBackdrop);
-        if (!Shown.Pixels.isNull())
-            Painter.drawPixmap(Shown.At, Shown.Pixels);
+        // Without pictures the label draws its text over the kept pixels.
+        QLabel::paintEvent(Event);
         return;
     }
     if (!fTakeQueued && isVisible()) {
@@ -81,9 +80,9 @@ void TBackdropLabel::TakeBackdrop() {
     fTaking = false;
     if (Pixels.isNull() || Pixels.deviceIndependentSize().toSize() != size())
         return;
+    // What is on the screen stays right: the next new text paints from here.
     fBackdrop = Pixels;
     setAttribute(Qt::WA_OpaquePaintEvent, true);
-    update();
 }
 
 TBackdropLabel::TPicture TBackdropLabel::Picture(const QString& Text) {

@@ -56,12 +56,15 @@ QGroupBox* MakeGroup(QWidget* Parent, const QString& Name, const QString& Captio
     return Group;
 }
 
-QLabel* MakeLabel(QWidget* Parent, const QString& Name, const QString& Caption, int X, int Y, int W,
-                  int H) {
-    auto* Label = new QLabel(Caption, Parent);
+QLabel* PlaceLabel(QLabel* Label, const QString& Name, int X, int Y, int W, int H) {
     Label->setObjectName(Name);
     Label->setGeometry(X, Y, W, H);
     return Label;
+}
+
+QLabel* MakeLabel(QWidget* Parent, const QString& Name, const QString& Caption, int X, int Y, int W,
+                  int H) {
+    return PlaceLabel(new QLabel(Caption, Parent), Name, X, Y, W, H);
 }
 
 // A chase runs through at most 128 steps of 4 channels or more over the whole
@@ -74,10 +77,7 @@ constexpr int ChaseStepTexts = 128;
 // keeps a picture of each of its last Texts texts.
 QLabel* MakeBusyLabel(QWidget* Parent, const QString& Name, const QString& Caption, int Texts,
                       int X, int Y, int W, int H) {
-    auto* Label = new TBackdropLabel(Caption, Parent, Texts);
-    Label->setObjectName(Name);
-    Label->setGeometry(X, Y, W, H);
-    return Label;
+    return PlaceLabel(new TBackdropLabel(Caption, Parent, Texts), Name, X, Y, W, H);
 }
 
 // A spin edit over Range that takes typed numbers.

@@ -38,8 +38,7 @@ void TfmMain::UpdateChaseActions() {
 
 void TfmMain::actChaseRunExecute(QObject* /*Sender*/) {
     // The run goes on from the current step when the mode reaches it, else
-    // from the block that holds it or the first step.
-    Channel = ReachableChaseStep(ChaseGrouping, Channel, StartChannel, EndChannel);
+    // from the block that holds it or the first step (FillChaserLevels).
     UpdateChaser();
     ChaseTimer->start();
     ChaserStatus = csRunning;
@@ -78,8 +77,7 @@ void TfmMain::actChaseStepBackExecute(QObject* /*Sender*/) {
 void TfmMain::edChaseGroupingChange(QObject* /*Sender*/) {
     const int Index = edChaseGrouping->ItemIndex();
     ChaseGrouping = uint8_t(Index < 0 ? 0 : Index);
-    // The new mode starts from a step of its own (UpdateChaser shows no other).
-    Channel = ReachableChaseStep(ChaseGrouping, Channel, StartChannel, EndChannel);
+    // The new mode starts from a step of its own (FillChaserLevels shows no other).
     UpdateChaser();
 }
 
