@@ -1,14 +1,21 @@
 #include "platform/BackdropLabel.h"
 
 #include <QEvent>
-#include <QImage>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
+#include <QTextOption>
 #include <QTimer>
 
-TBackdropLabel::TBackdropLabel(const QString& Text, QWidget* Parent, int MaxPictures)
-    : QLabel(Text, Parent), fMaxPictures(MaxPictures) {
+TBackdropLabel::TBackdropLabel(const QString& Text, QWidget* Parent, int MaxTexts)
+    : QLabel(Text, Parent), fMaxTexts(MaxTexts) {
     setTextFormat(Qt::PlainText);
+}
+
+void TBackdropLabel::Place(int X, int Y, int W, int H) {
+    // A widget of fixed size tells no one when its size hint changes.
+    setFixedSize(W, H);
+    move(X, Y);
 }
 
 bool TBackdropLabel::event(QEvent* Event) {
@@ -32,7 +39,7 @@ bool TBackdropLabel::event(QEvent* Event) {
 }
 
 void TBackdropLabel::Forget() {
-    fPictures.clear();
+    fTexts.clear();
     if (fBackdrop.isNull())
         return;
     fBackdrop = QPixmap();
@@ -45,27 +52,34 @@ void TBackdropLabel::paintEvent(QPaintEvent* Event) {
     // While the window is drawn for the backdrop, the label leaves its place empty.
     if (fTaking)
         return;
-    if (!fBackdrop.isNull()) {
-        {
-            QPainter Painter(this);
-            Painter.drawPixmap(0, 0, fBackdrop);
-            if (fMaxPictures > 0) {
-                const TPicture Shown = Picture(text());
-                if (!Shown.Pixels.isNull())
-                    Painter.drawPixmap(Shown.At, Shown.Pixels);
-                return;
-            }
+    if (fBackdrop.isNull()) {
+        if (!fTakeQueued && isVisible()) {
+            // Taken outside any paint: a window cannot draw itself while it paints.
+            fTakeQueued = true;
+            QTimer::singleShot(0, this, &TBackdropLabel::TakeBackdrop);
         }
-        // Without pictures the label draws its text over the kept pixels.
         QLabel::paintEvent(Event);
         return;
     }
-    if (!fTakeQueued && isVisible()) {
-        // Taken outside any paint: a window cannot draw itself while it paints.
-        fTakeQueued = true;
-        QTimer::singleShot(0, this, &TBackdropLabel::TakeBackdrop);
+    // The kept layout stands for what a plain, enabled, one-line, left-aligned
+    // label draws (elsewhere a fractional scale places glyphs otherwise);
+    // anything else is drawn by the label itself over the kept pixels.
+    const QString& Shown = text();
+    const bool Plain = isEnabled() && frameWidth() == 0 && indent() <= 0 && !wordWrap() &&
+                       QStyle::visualAlignment(layoutDirection(), alignment()) & Qt::AlignLeft &&
+                       textFormat() == Qt::PlainText && !Shown.contains(u'&') &&
+                       !Shown.contains(u'\t') && !Shown.contains(u'\n');
+    QPainter Painter(this);
+    Painter.drawPixmap(0, 0, fBackdrop);
+    if (!Plain) {
+        Painter.end();
+        QLabel::paintEvent(Event);
+        return;
     }
-    QLabel::paintEvent(Event);
+    const TKept& Laid = Kept(Shown);
+    Painter.setFont(font());
+    Painter.setPen(palette().color(foregroundRole()));
+    Painter.drawStaticText(Laid.At, Laid.Text);
 }
 
 void TBackdropLabel::TakeBackdrop() {
@@ -85,39 +99,33 @@ void TBackdropLabel::TakeBackdrop() {
     setAttribute(Qt::WA_OpaquePaintEvent, true);
 }
 
-TBackdropLabel::TPicture TBackdropLabel::Picture(const QString& Text) {
-    if (const auto Found = fPictures.constFind(Text); Found != fPictures.cend())
+const TBackdropLabel::TKept& TBackdropLabel::Kept(const QString& Text) {
+    if (const auto Found = fTexts.constFind(Text); Found != fTexts.cend())
         return *Found;
-    if (fPictures.size() >= fMaxPictures)
-        fPictures.clear();
-    // What a plain-text label draws: its text in its contents, aligned.
-    const int Flags = int(QStyle::visualAlignment(layoutDirection(), alignment())) |
-                      (layoutDirection() == Qt::LeftToRight ? Qt::TextForceLeftToRight
-                                                            : Qt::TextForceRightToLeft);
-    QRect Contents = contentsRect();
+    if (fTexts.size() >= fMaxTexts)
+        fTexts.clear();
+    TKept Made;
+    Made.Text.setText(Text);
+    Made.Text.setTextFormat(Qt::PlainText);
+    QTextOption Option;
+    Option.setWrapMode(QTextOption::NoWrap);
+    Option.setTextDirection(layoutDirection());
+    Made.Text.setTextOption(Option);
+    Made.Text.prepare(QTransform(), font());
+    // Where a plain label's one line goes: at the left of its contents and
+    // aligned in their height as the painter aligns a text in a rectangle,
+    // by the line's ascent and descent.
+    QRectF Contents = contentsRect();
     Contents.adjust(margin(), margin(), -margin(), -margin());
-    // Only where the text is, with room for its anti-aliased edges.
-    const QRect Area = style()
-                           ->itemTextRect(fontMetrics(), Contents, Flags, isEnabled(), Text)
-                           .adjusted(-2, 0, 2, 0) &
-                       rect();
-    TPicture Made;
-    Made.At = Area.topLeft();
-    if (Area.isEmpty())
-        return Made;
-    // Opaque, as the window's own surface is, so the text is drawn the same way.
-    const qreal Ratio = fBackdrop.devicePixelRatio();
-    QImage Image((QSizeF(Area.size()) * Ratio).toSize(), QImage::Format_RGB32);
-    Image.setDevicePixelRatio(Ratio);
-    {
-        QPainter Painter(&Image);
-        Painter.translate(-Area.topLeft());
-        Painter.drawPixmap(0, 0, fBackdrop);
-        Painter.setFont(font());
-        style()->drawItemText(&Painter, Contents, Flags, palette(), isEnabled(), Text,
-                              foregroundRole());
-    }
-    Made.Pixels = QPixmap::fromImage(Image);
-    fPictures.insert(Text, Made);
-    return Made;
+    const QFontMetricsF Metrics(font(), this);
+    const qreal Height = Metrics.ascent() + Metrics.descent();
+    const Qt::Alignment Align = alignment();
+    const qreal X = Contents.x();
+    qreal Y = Contents.y();
+    if (Align & Qt::AlignBottom)
+        Y += Contents.height() - Height;
+    else if (Align & Qt::AlignVCenter)
+        Y += (Contents.height() - Height) / 2;
+    Made.At = QPointF(X, Y);
+    return *fTexts.insert(Text, Made);
 }

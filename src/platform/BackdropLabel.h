@@ -1,10 +1,11 @@
 #pragma once
 // A label whose plain text changes often (a sequence number, a chase step).
-// It keeps the pixels the window draws beneath it and a picture of each text
-// it has shown over them, so a new text costs one picture drawn: a plain label
-// makes every widget under it paint again (a group box frame, a tab page) and
-// lays its text out anew on every paint, which costs far more than the text.
-// It looks exactly like a plain label. The kept pixels and pictures are
+// It keeps the pixels the window draws beneath it and the laid-out form of
+// each text it has shown, so a new text costs its glyphs drawn: a plain label
+// makes every widget under it paint again (a group box frame, a tab page),
+// shapes its text anew on every paint and asks its parent to lay out again on
+// every new text, which costs far more than the text. It keeps the size it is
+// given. It looks exactly like a plain label. The kept pixels and texts are
 // dropped whenever what they show may have changed (style, palette, font,
 // size, place, enabled or active state); the widgets beneath it must not
 // change their look otherwise.
@@ -12,17 +13,19 @@
 #include <QHash>
 #include <QLabel>
 #include <QPixmap>
+#include <QStaticText>
 
 class TBackdropLabel : public QLabel {
     Q_OBJECT
 public:
-    // At most MaxPictures texts keep a picture (each a few kilobytes); past
-    // that the pictures start again. With none, the text is laid out and
-    // drawn on every paint, over the kept pixels.
-    TBackdropLabel(const QString& Text, QWidget* Parent, int MaxPictures);
-    // Whether the pixels beneath are kept, and how many texts have pictures (tests).
+    // At most MaxTexts texts keep their layout (a few hundred bytes each);
+    // past that they start again.
+    TBackdropLabel(const QString& Text, QWidget* Parent, int MaxTexts);
+    // Fixed at this size, so a new text never lays out the parent.
+    void Place(int X, int Y, int W, int H);
+    // Whether the pixels beneath are kept, and how many texts are laid out (tests).
     bool HasBackdrop() const { return !fBackdrop.isNull(); }
-    int PictureCount() const { return int(fPictures.size()); }
+    int KeptTexts() const { return int(fTexts.size()); }
 
 protected:
     bool event(QEvent* Event) override;
@@ -31,15 +34,15 @@ protected:
 private:
     void Forget();
     void TakeBackdrop();
-    // A text drawn over the pixels beneath, where it stands in the label.
-    struct TPicture {
-        QPoint At;
-        QPixmap Pixels;
+    // A text laid out once, and where a plain label puts it.
+    struct TKept {
+        QPointF At;
+        QStaticText Text;
     };
-    TPicture Picture(const QString& Text);
+    const TKept& Kept(const QString& Text);
     QPixmap fBackdrop;
-    QHash<QString, TPicture> fPictures;
-    int fMaxPictures;
+    QHash<QString, TKept> fTexts;
+    int fMaxTexts;
     bool fTaking = false;
     bool fTakeQueued = false;
 };

@@ -56,28 +56,27 @@ QGroupBox* MakeGroup(QWidget* Parent, const QString& Name, const QString& Captio
     return Group;
 }
 
-QLabel* PlaceLabel(QLabel* Label, const QString& Name, int X, int Y, int W, int H) {
+QLabel* MakeLabel(QWidget* Parent, const QString& Name, const QString& Caption, int X, int Y, int W,
+                  int H) {
+    auto* Label = new QLabel(Caption, Parent);
     Label->setObjectName(Name);
     Label->setGeometry(X, Y, W, H);
     return Label;
 }
 
-QLabel* MakeLabel(QWidget* Parent, const QString& Name, const QString& Caption, int X, int Y, int W,
-                  int H) {
-    return PlaceLabel(new QLabel(Caption, Parent), Name, X, Y, W, H);
-}
-
-// A chase runs through at most 128 steps of 4 channels or more over the whole
-// universe, again and again. The sequence label shows each of its 256 numbers
-// once a round: pictures would cost memory and save little.
-constexpr int SequenceTexts = 0;
-constexpr int ChaseStepTexts = 128;
+// Every text the sequence label shows (256 numbers and a few words), and
+// every step of one chase (at most 128) with room for another.
+constexpr int SequenceTexts = 260;
+constexpr int ChaseStepTexts = 256;
 
 // A label whose text changes with every frame or step: it repaints alone, and
-// keeps a picture of each of its last Texts texts.
+// keeps the layout of each of its last Texts texts.
 QLabel* MakeBusyLabel(QWidget* Parent, const QString& Name, const QString& Caption, int Texts,
                       int X, int Y, int W, int H) {
-    return PlaceLabel(new TBackdropLabel(Caption, Parent, Texts), Name, X, Y, W, H);
+    auto* Label = new TBackdropLabel(Caption, Parent, Texts);
+    Label->setObjectName(Name);
+    Label->Place(X, Y, W, H);
+    return Label;
 }
 
 // A spin edit over Range that takes typed numbers.

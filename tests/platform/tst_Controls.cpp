@@ -265,13 +265,19 @@ namespace {
 
 // A window with a titled group box and, in it, a label of the kind given.
 struct TLabelWindow {
-    explicit TLabelWindow(int Pictures, bool Backdrop = false) {
+    TLabelWindow(bool Backdrop, Qt::Alignment Align, int MaxTexts = 8) {
         Window.setFixedSize(240, 120);
         Group = new QGroupBox(QStringLiteral("Frame"), &Window);
         Group->setGeometry(10, 10, 200, 90);
-        Label = Backdrop ? new TBackdropLabel(QStringLiteral("Seq #"), Group, Pictures)
-                         : new QLabel(QStringLiteral("Seq #"), Group);
-        Label->setGeometry(6, 50, 104, 16);
+        if (Backdrop) {
+            auto* Busy = new TBackdropLabel(QStringLiteral("Seq #"), Group, MaxTexts);
+            Busy->Place(6, 50, 104, 17);
+            Label = Busy;
+        } else {
+            Label = new QLabel(QStringLiteral("Seq #"), Group);
+            Label->setGeometry(6, 50, 104, 17);
+        }
+        Label->setAlignment(Align);
         Window.show();
     }
     QWidget Window;
@@ -282,55 +288,67 @@ struct TLabelWindow {
 } // namespace
 
 void TControlsTest::BackdropLabelLooksPlain_data() {
-    QTest::addColumn<int>("Pictures");
-    QTest::newRow("pictures of its texts") << 8;
-    QTest::newRow("no pictures") << 0;
+    QTest::addColumn<Qt::Alignment>("Align");
+    QTest::newRow("left, centred") << Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QTest::newRow("left, top") << Qt::Alignment(Qt::AlignLeft | Qt::AlignTop);
+    QTest::newRow("left, bottom") << Qt::Alignment(Qt::AlignLeft | Qt::AlignBottom);
+    // Drawn by the label itself over the kept pixels.
+    QTest::newRow("centred") << Qt::Alignment(Qt::AlignHCenter | Qt::AlignVCenter);
 }
 
 void TControlsTest::BackdropLabelLooksPlain() {
-    QFETCH(int, Pictures);
-    TLabelWindow Plain(0);
-    TLabelWindow Busy(Pictures, true);
+    QFETCH(Qt::Alignment, Align);
+    TLabelWindow Plain(false, Align);
+    TLabelWindow Busy(true, Align);
     auto* Backdrop = static_cast<TBackdropLabel*>(Busy.Label);
     QVERIFY(QTest::qWaitForWindowExposed(&Busy.Window));
     QTRY_VERIFY(Backdrop->HasBackdrop());
-    // New texts, a text seen before, a palette that drops the kept pixels.
+    // New texts, a text seen before, a palette that drops the kept pixels, a
+    // text the label draws itself, and one while disabled.
     const QStringList Texts{QStringLiteral("Seq #: 1"), QStringLiteral("Seq #: 200"),
-                            QStringLiteral("Seq #: 1"), QStringLiteral("Send failed")};
+                            QStringLiteral("Seq #: 1"), QStringLiteral("Send failed"),
+                            QStringLiteral("R&D"),      QStringLiteral("CH 1-4")};
     for (const QString& Text : Texts) {
-        if (Text.startsWith(QStringLiteral("Send"))) {
-            for (QLabel* Label : {Plain.Label, Busy.Label}) {
+        for (QLabel* Label : {Plain.Label, Busy.Label}) {
+            if (Text.startsWith(QStringLiteral("Send"))) {
                 QPalette Red = Label->palette();
                 Red.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x00));
                 Label->setPalette(Red);
             }
-            QVERIFY(!Backdrop->HasBackdrop());
+            Label->setEnabled(!Text.startsWith(QStringLiteral("CH")));
+            Label->setText(Text);
         }
-        Plain.Label->setText(Text);
-        Busy.Label->setText(Text);
         QTRY_VERIFY(Backdrop->HasBackdrop());
         QCoreApplication::processEvents();
         QCOMPARE(Busy.Window.grab().toImage(), Plain.Window.grab().toImage());
     }
-    QCOMPARE(Backdrop->PictureCount(), Pictures > 0 ? 1 : 0);
 }
 
 void TControlsTest::BackdropLabelRepaintsAlone() {
-    TLabelWindow Busy(8, true);
+    TLabelWindow Busy(true, Qt::AlignLeft | Qt::AlignVCenter, 6);
     auto* Backdrop = static_cast<TBackdropLabel*>(Busy.Label);
     QVERIFY(QTest::qWaitForWindowExposed(&Busy.Window));
     QTRY_VERIFY(Backdrop->HasBackdrop());
     QCoreApplication::processEvents();
-    const int PicturesBefore = Backdrop->PictureCount();
     TPaintCounter GroupPaints(Busy.Group);
+    TPaintCounter WindowPaints(&Busy.Window);
     TPaintCounter LabelPaints(Busy.Label);
     for (int Sequence = 0; Sequence < 20; ++Sequence) {
         Busy.Label->setText(QStringLiteral("Seq #: %1").arg(Sequence % 4));
         Busy.Label->repaint();
+        QCoreApplication::processEvents();
     }
     QCOMPARE(LabelPaints.Paints, 20);
     QCOMPARE(GroupPaints.Paints, 0);
-    QCOMPARE(Backdrop->PictureCount(), PicturesBefore + 4);
+    QCOMPARE(GroupPaints.LayoutRequests, 0);
+    QCOMPARE(WindowPaints.Paints, 0);
+    QCOMPARE(Backdrop->KeptTexts(), 4);
+    // Past its limit the kept texts start again.
+    for (int Sequence = 4; Sequence < 8; ++Sequence) {
+        Busy.Label->setText(QStringLiteral("Seq #: %1").arg(Sequence));
+        Busy.Label->repaint();
+    }
+    QCOMPARE(Backdrop->KeptTexts(), 2);
     // Moved, the label has other pixels beneath: it takes them again.
     Busy.Label->move(8, 50);
     QVERIFY(!Backdrop->HasBackdrop());

@@ -1,6 +1,6 @@
 #pragma once
-// Counts the paint events a widget receives, for the tests and the window
-// benchmarks.
+// Counts the paint events and layout requests a widget receives, for the
+// tests and the window benchmarks.
 
 #include <QEvent>
 #include <QObject>
@@ -12,11 +12,14 @@ public:
         Watched->installEventFilter(this);
     }
     int Paints = 0;
+    int LayoutRequests = 0;
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override {
         if (Event->type() == QEvent::Paint)
             ++Paints;
+        else if (Event->type() == QEvent::LayoutRequest)
+            ++LayoutRequests;
         return QObject::eventFilter(Watched, Event);
     }
 };
