@@ -2,7 +2,7 @@
 // itself (offscreen, 12 universes multicast, frame repeat 30 ms, nothing
 // touched) beside the bare floor sender doing the same 12 universes at 30 ms
 // in the same run. Prints, per thread of the program (window, transmission,
-// repeat timer, the others together) and in total, the share of a core and
+// the others together) and in total, the share of a core and
 // the wake-ups a second, with the total as a ratio to the floor's and the
 // load average. Prints figures only. Sends multicast: run inside
 // scripts/isolated-net.
@@ -209,7 +209,7 @@ int main(int argc, char* argv[]) {
     const double Load = LoadAverage();
     End(0);
 
-    TTaskStat Window, Send, Timer, Others, Total;
+    TTaskStat Window, Send, Others, Total;
     std::string OtherNames;
     int OtherCount = 0;
     const auto Add = [](TTaskStat& To, const TTaskStat& S) {
@@ -224,8 +224,6 @@ int main(int argc, char* argv[]) {
             Add(Window, Used);
         else if (Task.Name == "lumora-send")
             Add(Send, Used);
-        else if (Task.Name == "lumora-timer")
-            Add(Timer, Used);
         else {
             Add(Others, Used);
             ++OtherCount;
@@ -238,7 +236,6 @@ int main(int argc, char* argv[]) {
                 int(After.size()), Packets / Wall, Load);
     PrintShare("window thread", Share(Window, Wall));
     PrintShare("transmission thread", Share(Send, Wall));
-    PrintShare("repeat timer thread", Share(Timer, Wall));
     PrintShare("other threads", Share(Others, Wall), OthersNote.c_str());
     PrintShare("total", All);
     std::printf("  program / floor: CPU %s, wake-ups %s\n", Ratio(All.Core, F.Sender.Core).c_str(),

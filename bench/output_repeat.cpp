@@ -1,16 +1,16 @@
 // Frame repeat at 30 ms on 12 universes: the period as a loopback receiver
 // sees it (universe 1 of each frame), and the CPU time and wake-ups of the
-// threads that send, for the program's path (the repeat timer requests, the
-// transmission thread sends) beside the bare floor sender. A second round
-// stalls the timer's thread (or the floor's) for 65 ms once a second, as a
-// busy machine does now and then: the mean period must not grow with it.
+// thread that sends, for the program's path (the transmission thread keeps
+// frame repeat's ticks) beside the bare floor sender. A second round stalls
+// the sending thread for 65 ms once a second, as a busy machine does now and
+// then: the mean period must not grow with it.
 // Prints figures only. Sends to 127.0.0.1: run inside scripts/isolated-net.
 
 #include "acn/SACNSender.h"
 #include "output/OutputState.h"
+#include "output/RepeatTimer.h"
 #include "output/SendFrame.h"
 #include "output/UDPClient.h"
-#include "platform/ThreadTimer.h"
 
 #include "BenchSupport.h"
 #include "FloorSender.h"
@@ -39,7 +39,6 @@ struct TRun {
     double P99Abs = 0;     // ms, |period - delay|
     double MaxAbs = 0;
     TTaskStat Sender; // the thread that sends
-    TTaskStat Timer;  // the program's timer thread (zero for the floor)
     double Seconds = 0;
     double Load = 0;
 };
@@ -101,34 +100,29 @@ TRun Program(int Frames, bool Stall) {
     if (!Rig.Open(Universes))
         return Run;
     TSACNSender Sender;
-    auto Before = TaskIds();
-    std::atomic<int> Ticks{0};
-    // The window's handler, with a stall of the timer's thread when asked.
-    TThreadTimer Timer([&] {
-        FrameRequested = true;
-        if (Stall && ++Ticks % StallEvery == 0)
-            std::this_thread::sleep_for(StallLength);
-    });
-    const auto TimerIds = NewTasks(Before);
-    Before = TaskIds();
-    // Told whether frame repeat runs, as the main window tells it.
+    const auto Before = TaskIds();
+    std::atomic<int> Sent{0};
+    TRepeatTimer Timer([] { FrameRequested.Wake(); }, DelayMs);
+    // The stall, when asked, in the frame-sent notice: on the sending thread.
     TSendFrame Thread(
-        Sender, Rig.Client, [](uint8_t, const std::string&) {}, [&] { return Timer.Enabled(); });
+        Sender, Rig.Client,
+        [&](uint8_t, const std::string&) {
+            if (Stall && ++Sent % StallEvery == 0)
+                std::this_thread::sleep_for(StallLength);
+        },
+        &Timer);
     const auto SendIds = NewTasks(Before);
     const int SendId = SendIds.empty() ? 0 : SendIds.front();
-    const int TimerId = TimerIds.empty() ? 0 : TimerIds.front();
     // Past any start-up of the thread.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     Rig.Receiver.Drain(0);
 
-    const TTaskStat SendStart = ReadTaskStat(SendId), TimerStart = ReadTaskStat(TimerId);
+    const TTaskStat SendStart = ReadTaskStat(SendId);
     const auto Wall = TClock::now();
-    Timer.SetInterval(DelayMs);
     Timer.Start();
     const auto Packets =
         Rig.Receiver.Receive(std::size_t(Frames * Universes), (Frames + 50) * DelayMs);
     Run.Sender = ReadTaskStat(SendId) - SendStart;
-    Run.Timer = ReadTaskStat(TimerId) - TimerStart;
     Run.Seconds = std::chrono::duration<double>(TClock::now() - Wall).count();
     Timer.Stop();
     Periods(Packets, Run);
@@ -137,13 +131,12 @@ TRun Program(int Frames, bool Stall) {
 }
 
 void Print(const char* What, const TRun& R, const TRun* F) {
-    const double Cpu = 100.0 * (R.Sender.CpuMs + R.Timer.CpuMs) / (1e3 * R.Seconds);
-    const double Wakes = double(R.Sender.Sleeps + R.Timer.Sleeps) / R.Seconds;
+    const double Cpu = 100.0 * R.Sender.CpuMs / (1e3 * R.Seconds);
+    const double Wakes = double(R.Sender.Sleeps) / R.Seconds;
     std::printf("  %-8s %zu periods: mean %.3f ms (%+.3f %%), p99 |error| %.3f ms, max %.3f ms; "
-                "CPU %.3f %% of a core (sender %.3f %%, timer %.3f %%), %.0f wake-ups/s",
+                "CPU %.3f %% of a core, %.0f wake-ups/s",
                 What, R.Periods, R.MeanPeriod, 100.0 * (R.MeanPeriod - DelayMs) / DelayMs, R.P99Abs,
-                R.MaxAbs, Cpu, 100.0 * R.Sender.CpuMs / (1e3 * R.Seconds),
-                100.0 * R.Timer.CpuMs / (1e3 * R.Seconds), Wakes);
+                R.MaxAbs, Cpu, Wakes);
     if (F) {
         const double FloorCpu = 100.0 * F->Sender.CpuMs / (1e3 * F->Seconds);
         std::printf("\n  %-8s vs floor: p99 |error| %s (%+.3f ms), CPU %s, wake-ups %s", "",

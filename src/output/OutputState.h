@@ -1,6 +1,6 @@
 #pragma once
-// Output state shared by the window thread, the repeat timer's thread and the
-// transmission thread. Each is read and written as a whole value.
+// Output state shared by the window thread and the transmission thread. Each
+// is read and written as a whole value.
 
 #include <atomic>
 #include <chrono>
@@ -41,8 +41,8 @@ private:
     std::condition_variable_any fWake;
 };
 
-// Set by UpdateFrame and by the repeat timer; tested and cleared by the
-// transmission thread.
+// Set by UpdateFrame; tested and cleared by the transmission thread, which a
+// change to frame repeat wakes through it.
 extern TFrameRequest FrameRequested;
 extern std::atomic<int32_t> StartUniverse;
 extern std::atomic<int32_t> EndUniverse;

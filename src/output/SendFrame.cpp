@@ -15,9 +15,8 @@
 #endif
 
 TSendFrame::TSendFrame(TSACNSender& Sender, TUDPClient& Client, TFrameSent OnFrameSent,
-                       TRepeatRunning RepeatRunning)
-    : fSender(Sender), fClient(Client), fOnFrameSent(std::move(OnFrameSent)),
-      fRepeatRunning(std::move(RepeatRunning)),
+                       TRepeatTimer* Repeat)
+    : fSender(Sender), fClient(Client), fOnFrameSent(std::move(OnFrameSent)), fRepeat(Repeat),
       fThread([this](const std::stop_token& Stop) { Execute(Stop); }) {}
 
 TSendFrame::~TSendFrame() {
@@ -125,36 +124,34 @@ void TSendFrame::Execute(const std::stop_token& Stop) {
     pthread_setname_np(pthread_self(), "lumora-send");
 #endif
     using TClock = std::chrono::steady_clock;
-    // While frame repeat runs but sends less often than the keep-alive, the
-    // thread looks this often whether it has stopped.
-    constexpr auto RepeatCheckGap = std::chrono::milliseconds(100);
-    // Nothing is sent of the thread's own accord before the first request.
+    // The thread's own frames while frame repeat is off (repeats of a change,
+    // keep-alive); nothing is sent of its own accord before the first request.
     std::optional<TClock::time_point> NextOwnFrame;
     TClock::time_point LastFrameEnd{};
     int RepeatsOwed = 0;
     // The stop is tested only between frames, so a frame begun is always
     // finished: all its packets, the notice and the sequence advance.
     while (!Stop.stop_requested()) {
-        const bool Requested = FrameRequested.WaitForRequest(Stop, NextOwnFrame);
+        // Frame repeat keeps the stream alive while it runs; a change to it
+        // wakes the thread, so the deadline here is always the current one.
+        const std::optional<TClock::time_point> Tick = fRepeat ? fRepeat->NextTick() : std::nullopt;
+        const bool Requested = FrameRequested.WaitForRequest(Stop, Tick ? Tick : NextOwnFrame);
         if (Stop.stop_requested())
             break;
         // Streams that left the range or the destination end before anything
         // else goes out.
         Retire(CurrentTarget(), false);
-        // Woken only to end streams: the next frame keeps its time.
-        if (!Requested && (!NextOwnFrame || TClock::now() < *NextOwnFrame))
+        const auto Now = TClock::now();
+        const bool Ticked = Tick && fRepeat->TakeTick(Now);
+        const bool OwnDue = !Tick && NextOwnFrame && Now >= *NextOwnFrame;
+        // Woken only to end streams or by a change to frame repeat: the next
+        // frame keeps its time.
+        if (!Requested && !Ticked && !OwnDue)
             continue;
-        if (Requested) {
-            // Requests made until then merge into this frame: at most one frame
-            // a millisecond however fast they come.
+        // Requests and ticks until then merge into this frame: at most one
+        // frame a millisecond however fast they come.
+        if (Requested || Ticked)
             std::this_thread::sleep_until(LastFrameEnd + MergeWindow);
-        } else if (RepeatRunning()) {
-            // Frame repeat keeps the stream alive; look again later in case it
-            // is switched off.
-            RepeatsOwed = 0;
-            NextOwnFrame = TClock::now() + RepeatCheckGap;
-            continue;
-        }
         // Cleared before anything of the frame is read: a request made from
         // here on, even during this frame, leads to one more frame.
         const bool Answered = FrameRequested.Take();

@@ -13,7 +13,9 @@
 // requested frame the same levels go out three more times, 25 ms apart, and
 // then once every 900 ms until the next request (E1.31 transmission
 // suppression: receivers drop a source after 2.5 s without a packet). While
-// frame repeat is on, the thread sends only what is requested.
+// frame repeat is on, the thread sends a frame at each tick of the repeat
+// timer, on the timer's deadlines, and what is requested; nothing else.
+// Requests and ticks that fall together go out as one frame.
 //
 // A frame that sends no datagram (an empty range) is not reported and does
 // not advance the sequence number. A datagram that cannot be sent is dropped
@@ -39,6 +41,8 @@
 #include <thread>
 #include <vector>
 
+#include "output/RepeatTimer.h"
+
 class TSACNSender;
 class TUDPClient;
 
@@ -51,10 +55,6 @@ public:
     // datagram went out is reported only with an error, under the number it
     // would have carried, and that number is used again by the next frame.
     using TFrameSent = std::function<void(uint8_t SequenceNumber, const std::string& Error)>;
-    // Whether frame repeat is on; called on the transmission thread, so it must
-    // be safe there. Empty: frame repeat is always off.
-    using TRepeatRunning = std::function<bool()>;
-
     static constexpr auto MergeWindow = std::chrono::milliseconds(1);
     static constexpr int UnchangedRepeats = 3;
     static constexpr auto RepeatGap = std::chrono::milliseconds(25);
@@ -62,9 +62,11 @@ public:
     // The notice's error text while unicast is aimed at a multicast host.
     static constexpr const char* UnicastAddressNeeded = "A unicast address is needed";
 
-    // Starts running at once.
+    // Starts running at once. Repeat, when given, must outlive the thread and
+    // wake it on every change (its Changed calls FrameRequested.Wake()).
+    // Without it, frame repeat is always off.
     TSendFrame(TSACNSender& Sender, TUDPClient& Client, TFrameSent OnFrameSent,
-               TRepeatRunning RepeatRunning = {});
+               TRepeatTimer* Repeat = nullptr);
     // Requests the stop and waits for the end; a frame already begun is finished.
     ~TSendFrame();
     TSendFrame(const TSendFrame&) = delete;
@@ -107,12 +109,12 @@ private:
                 std::optional<std::chrono::steady_clock::time_point> Deadline = {});
     void SendTerminations(const TTarget& Destination, const std::vector<uint16_t>& Universes,
                           std::optional<std::chrono::steady_clock::time_point> Deadline);
-    bool RepeatRunning() const { return fRepeatRunning && fRepeatRunning(); }
+    bool RepeatRunning() const { return fRepeat && fRepeat->Enabled(); }
 
     TSACNSender& fSender;
     TUDPClient& fClient;
     TFrameSent fOnFrameSent;
-    TRepeatRunning fRepeatRunning;
+    TRepeatTimer* fRepeat; // its own lock guards it
     // The streams started and not yet ended (transmission thread only).
     std::optional<TTarget> fLive;
     // Set by EndStreamsAndStop before it requests the stop.

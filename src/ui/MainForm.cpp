@@ -1,6 +1,5 @@
 #include "ui/MainForm.h"
 #include "platform/LogFile.h"
-#include "platform/ThreadTimer.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -3,6 +3,7 @@
 
 #include "acn/SACNSender.h"
 #include "output/OutputState.h"
+#include "output/RepeatTimer.h"
 #include "rules/ControlRanges.h"
 #include "rules/RangeCoupling.h"
 
@@ -10,7 +11,6 @@
 #include <QWidget>
 
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -36,7 +36,6 @@ class TRadioGroup;
 class TSendIndicator;
 class TSendFrame;
 class TSpinEdit;
-class TThreadTimer;
 class TToolButton;
 class TVSlider;
 class TfmUniverseData;
@@ -74,8 +73,7 @@ public:
     int32_t EndChannel = 0;
     uint8_t ChaseGrouping = 0;
     bool FrameRepeatEnabled = false;
-    // Read by the repeat timer's thread.
-    std::atomic<int32_t> FrameRepeatDelay{0};
+    int32_t FrameRepeatDelay = 0;
     TDisplayFormat DisplayFormat = dfDecimal;
     int32_t FaderStart = 0;
     // The unicast host's octets as set, and the same as text (SetHostDigits).
@@ -189,7 +187,8 @@ public:
     // Non-visual components.
     std::unique_ptr<TLogFile> DebugLogFile;
     QTimer* ChaseTimer = nullptr;
-    std::unique_ptr<TThreadTimer> FrameTimer;
+    // Frame repeat's ticks, kept by the transmission thread; safe on any thread.
+    std::unique_ptr<TRepeatTimer> FrameTimer;
 
 protected:
     void showEvent(QShowEvent* Event) override;
@@ -213,7 +212,7 @@ private:
 
     // ---- output (MainOutput.cpp) ----------------------------------------------
     void UpdateActiveCaption();
-    void FrameTimerTimer();
+    void ApplyFrameRepeat();
     void actActiveExecute(QObject* Sender);
     void cbMulticastClick(QObject* Sender);
     void cbUnicastClick(QObject* Sender);

@@ -1,12 +1,12 @@
 // The main window's controls: where they stand, their ranges and first
 // values, the tab order, and which handler each event reaches.
+#include "output/OutputState.h"
 #include "platform/Actions.h"
 #include "platform/BackdropLabel.h"
 #include "platform/Choices.h"
 #include "platform/Icons.h"
 #include "platform/LogFile.h"
 #include "platform/SpinEdit.h"
-#include "platform/ThreadTimer.h"
 #include "platform/VSlider.h"
 #include "rules/ControlRanges.h"
 #include "rules/PatternRules.h"
@@ -452,7 +452,8 @@ void TfmMain::CreateControls() {
     DebugLogFile = std::make_unique<TLogFile>(10000);
     ChaseTimer = new QTimer(this);
     ChaseTimer->setObjectName(QStringLiteral("ChaseTimer"));
-    FrameTimer = std::make_unique<TThreadTimer>([this] { FrameTimerTimer(); }, 30);
+    // A change to frame repeat wakes the transmission thread, which keeps its ticks.
+    FrameTimer = std::make_unique<TRepeatTimer>([] { FrameRequested.Wake(); }, 30);
 
     // ---- events -----------------------------------------------------------------
     connect(actChaseRun, &TAction::OnExecute, this, &TfmMain::actChaseRunExecute);

@@ -3,7 +3,6 @@
 #include "platform/Actions.h"
 #include "platform/Choices.h"
 #include "platform/LogFile.h"
-#include "platform/ThreadTimer.h"
 #include "platform/VersionInfo.h"
 #include "rules/CommandLine.h"
 #include "settings/SettingsFile.h"
@@ -78,13 +77,12 @@ void TfmMain::FormCreate() {
     if (!Loaded)
         QMessageBox::warning(this, QStringLiteral("Lumora"), LoadError);
 
-    // While frame repeat runs, the thread sends only what is asked for; else it
-    // keeps the stream alive itself. FrameTimer is set before the thread starts
-    // and reset only after it has ended, and its Enabled() is safe on any thread.
+    // The thread keeps frame repeat's ticks. FrameTimer is set before the
+    // thread starts and reset only after it has ended.
     SendFrameThread = new TSendFrame(
         *SACNSender, *UDPClient,
         [this](uint8_t Seq, const std::string& Error) { QueueFrameSentNotice(Seq, Error); },
-        [this] { return FrameTimer->Enabled(); });
+        FrameTimer.get());
     ChaserStatus = csPaused;
 }
 
@@ -131,13 +129,10 @@ void TfmMain::FormDestroy() {
     if (fDestroyed)
         return;
     fDestroyed = true;
-    // Without a close (tests), the thread and the timer still run: stop them
-    // before anything they touch goes away.
+    // Without a close (tests), the thread still runs: stop it before anything
+    // it touches goes away.
     delete SendFrameThread;
     SendFrameThread = nullptr;
-    // Stopped first: its tick reads FrameTimer, which reset() writes.
-    if (FrameTimer)
-        FrameTimer->Stop();
     FrameTimer.reset();
     delete MainFormPos;
     MainFormPos = nullptr;

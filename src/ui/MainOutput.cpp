@@ -6,7 +6,6 @@
 #include "platform/Actions.h"
 #include "platform/Choices.h"
 #include "platform/SpinEdit.h"
-#include "platform/ThreadTimer.h"
 #include "rules/ControlRanges.h"
 #include "ui/MainForm.h"
 #include "ui/UniverseData.h"
@@ -152,15 +151,7 @@ void TfmMain::ApplyOutput() {
             OpenError = QString::fromStdString(UDPClient->LastError());
     }
 
-    if (FrameRepeatEnabled) {
-        FrameTimer->SetInterval(FrameRepeatDelay);
-        if (!FrameTimer->Enabled()) {
-            FrameTimer->Start();
-            UpdateFrame();
-        }
-    } else {
-        FrameTimer->Stop();
-    }
+    ApplyFrameRepeat();
     edFaderStart->SetValue(FaderStart);
     fmUniverseData->UpdateGrid();
     ShowUnicastNeeded(laSeqNo, !UseMulticast.load() && IsMulticastHost(Host));
@@ -185,21 +176,21 @@ void TfmMain::UpdateActiveCaption() {
     ShowFrameRepeatState();
 }
 
-// On the timer's thread: touches no widget.
-void TfmMain::FrameTimerTimer() {
-    TThreadTimer& Timer = *FrameTimer;
-    const int Delay = FrameRepeatDelay;
-    // The new period runs from this tick on. Re-timed in place: a stop and a
-    // start here would show the window thread a stopped timer for a moment,
-    // which ApplyOutput would start again with a frame of its own.
-    if (Timer.Interval() != Delay)
-        Timer.SetInterval(Delay);
-    FrameRequested = true;
+// A new delay keeps the repeat's phase; a repeat that starts sends the
+// current frame at once, then every delay.
+void TfmMain::ApplyFrameRepeat() {
+    FrameTimer->SetInterval(FrameRepeatDelay);
+    if (!FrameRepeatEnabled) {
+        FrameTimer->Stop();
+    } else if (!FrameTimer->Enabled()) {
+        FrameTimer->Start();
+        UpdateFrame();
+    }
 }
 
 void TfmMain::actActiveExecute(QObject* /*Sender*/) {
     FrameRepeatEnabled = actActive->Checked();
-    FrameTimer->SetEnabled(FrameRepeatEnabled);
+    ApplyFrameRepeat();
     UpdateActiveCaption();
 }
 

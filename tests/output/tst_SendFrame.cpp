@@ -126,9 +126,14 @@ private:
     std::set<uint16_t> fRefused;
 };
 
-// Frame repeat on: the thread sends only the frames asked for, so a test sees
-// exactly those and no keep-alive.
-const TSendFrame::TRepeatRunning OnlyRequested = [] { return true; };
+// Frame repeat on, so slow that it never ticks within a test: the thread
+// sends only the frames asked for, so a test sees exactly those and no
+// keep-alive.
+TRepeatTimer* OnlyRequested() {
+    static TRepeatTimer Timer([] { FrameRequested.Wake(); }, 3600 * 1000);
+    Timer.Start();
+    return &Timer;
+}
 
 bool Target(TUDPClient& Client, const std::string& Host, uint16_t Port) {
     Client.SetHost(Host);
@@ -159,6 +164,8 @@ private slots:
     void keepAlive_data();
     void keepAlive();
     void keepAliveFollowsRepeat();
+    void repeatTicksOnDeadlines();
+    void repeatChangeWakesThread();
     void unicastToGroupRefused_data();
     void unicastToGroupRefused();
     void idleSpell();
@@ -192,7 +199,7 @@ void TSendFrameTest::unicastRangeInOrder() {
     QVERIFY(Target(Client, "127.0.0.1", fReceiver->Port()));
     TNoticeLog Log;
     SetRange(5, 7);
-    TSendFrame Thread(Sender, Client, Log.Callback(), OnlyRequested);
+    TSendFrame Thread(Sender, Client, Log.Callback(), OnlyRequested());
 
     for (int Frame = 0; Frame < 3; ++Frame) {
         {
@@ -229,7 +236,7 @@ void TSendFrameTest::multicastGroups() {
     TNoticeLog Log;
     UseMulticast = true;
     SetRange(255, 256);
-    TSendFrame Thread(Sender, Client, Log.Callback(), OnlyRequested);
+    TSendFrame Thread(Sender, Client, Log.Callback(), OnlyRequested());
 
     FrameRequested = true;
     const auto Packets = fReceiver->Receive(2, WaitMs);
@@ -249,7 +256,7 @@ void TSendFrameTest::sequenceWraps() {
     TUDPClient Client;
     QVERIFY(Target(Client, "127.0.0.1", fReceiver->Port()));
     TNoticeLog Log;
-    TSendFrame Thread(Sender, Client, Log.Callback(), OnlyRequested);
+    TSendFrame Thread(Sender, Client, Log.Callback(), OnlyRequested());
 
     for (int Frame = 0; Frame < 257; ++Frame) {
         FrameRequested = true;
@@ -287,7 +294,7 @@ void TSendFrameTest::frameRange() {
     QVERIFY(Target(Client, "127.0.0.1", fReceiver->Port()));
     TNoticeLog Log;
     SetRange(first, last);
-    TSendFrame Thread(Sender, Client, Log.Callback(), OnlyRequested);
+    TSendFrame Thread(Sender, Client, Log.Callback(), OnlyRequested());
 
     FrameRequested = true;
     QList<int> Received;
@@ -360,7 +367,7 @@ void TSendFrameTest::contract() {
 
     for (int i = 0; i < beforeStart; ++i)
         FrameRequested = true;
-    TSendFrame Thread(Sender, Client, Callback, OnlyRequested);
+    TSendFrame Thread(Sender, Client, Callback, OnlyRequested());
     QVERIFY(Client.WaitEntered());
     for (int i = 0; i < duringFrame; ++i)
         FrameRequested = true;
@@ -397,7 +404,7 @@ void TSendFrameTest::loneRequestAtOnce() {
     TUDPClient Client;
     QVERIFY(Target(Client, "127.0.0.1", fReceiver->Port()));
     TNoticeLog Log;
-    TSendFrame Thread(Sender, Client, Log.Callback(), OnlyRequested);
+    TSendFrame Thread(Sender, Client, Log.Callback(), OnlyRequested());
     std::vector<double> Ms;
     for (int Round = 0; Round < 9; ++Round) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -430,7 +437,7 @@ void TSendFrameTest::keepAlive() {
     QVERIFY(Target(Client, "127.0.0.1", fReceiver->Port()));
     TNoticeLog Log;
     SetRange(3, 4);
-    TSendFrame Thread(Sender, Client, Log.Callback(), [=] { return repeatOn; });
+    TSendFrame Thread(Sender, Client, Log.Callback(), repeatOn ? OnlyRequested() : nullptr);
     {
         const auto Guard = Sender.LockLevels();
         Sender.fLevels[1] = 77;
@@ -489,20 +496,86 @@ void TSendFrameTest::keepAliveFollowsRepeat() {
     TUDPClient Client;
     QVERIFY(Target(Client, "127.0.0.1", fReceiver->Port()));
     TNoticeLog Log;
-    std::atomic<bool> RepeatOn{true};
-    TSendFrame Thread(Sender, Client, Log.Callback(), [&] { return RepeatOn.load(); });
+    TRepeatTimer Repeat([] { FrameRequested.Wake(); }, 3600 * 1000);
+    Repeat.Start();
+    TSendFrame Thread(Sender, Client, Log.Callback(), &Repeat);
     FrameRequested = true;
     const auto First = fReceiver->Next(WaitMs);
     QVERIFY(First.has_value());
     // Switched off while the thread waits for the next frame, as "Close" does.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    RepeatOn = false;
+    Repeat.Stop();
     const auto Next = fReceiver->Next(3000);
     QVERIFY(Next.has_value());
     const auto Gap = Next->Arrival - First->Arrival;
     QVERIFY(Gap >= std::chrono::milliseconds(800));
     QVERIFY(Gap < std::chrono::milliseconds(1100));
     QCOMPARE(int(Next->Sequence()), 1);
+}
+
+// Frame repeat's ticks go out on their deadlines, never early and without
+// drift; a request between two ticks goes out at once and the ticks keep
+// their phase.
+void TSendFrameTest::repeatTicksOnDeadlines() {
+    using namespace std::chrono_literals;
+    constexpr auto Period = 60ms;
+    // A late wake-up on a busy machine, not a drift.
+    constexpr auto Slack = 30ms;
+    TSACNSender Sender;
+    TUDPClient Client;
+    QVERIFY(Target(Client, "127.0.0.1", fReceiver->Port()));
+    TNoticeLog Log;
+    TRepeatTimer Repeat([] { FrameRequested.Wake(); }, int(Period.count()));
+    TSendFrame Thread(Sender, Client, Log.Callback(), &Repeat);
+    const auto Started = std::chrono::steady_clock::now();
+    Repeat.Start(Started);
+    std::vector<std::chrono::steady_clock::time_point> Arrivals;
+    for (int Tick = 1; Tick <= 8; ++Tick) {
+        const auto Packet = fReceiver->Next(WaitMs);
+        QVERIFY(Packet.has_value());
+        Arrivals.push_back(Packet->Arrival);
+        const auto Deadline = Started + Tick * Period;
+        QVERIFY2(Packet->Arrival >= Deadline, qPrintable(QString::number(Tick)));
+        QVERIFY2(Packet->Arrival < Deadline + Slack, qPrintable(QString::number(Tick)));
+        QCOMPARE(int(Packet->Sequence()), Tick - 1);
+    }
+    // Halfway to the ninth tick.
+    std::this_thread::sleep_until(Started + 8 * Period + Period / 2);
+    const auto Asked = std::chrono::steady_clock::now();
+    FrameRequested = true;
+    const auto Answer = fReceiver->Next(WaitMs);
+    QVERIFY(Answer.has_value());
+    QVERIFY(Answer->Arrival - Asked < Slack);
+    const auto Ninth = fReceiver->Next(WaitMs);
+    QVERIFY(Ninth.has_value());
+    QVERIFY(Ninth->Arrival >= Started + 9 * Period);
+    QVERIFY(Ninth->Arrival < Started + 9 * Period + Slack);
+    Repeat.Stop();
+}
+
+// Frame repeat switched on, or given a shorter interval, while the thread
+// sleeps: the thread is woken and the new ticks go out, without a request.
+void TSendFrameTest::repeatChangeWakesThread() {
+    TSACNSender Sender;
+    TUDPClient Client;
+    QVERIFY(Target(Client, "127.0.0.1", fReceiver->Port()));
+    TNoticeLog Log;
+    TRepeatTimer Repeat([] { FrameRequested.Wake(); }, 3600 * 1000);
+    TSendFrame Thread(Sender, Client, Log.Callback(), &Repeat);
+    Repeat.SetInterval(20);
+    Repeat.Start();
+    QCOMPARE(fReceiver->Receive(3, WaitMs).size(), std::size_t(3));
+    Repeat.SetInterval(3600 * 1000);
+    fReceiver->Drain(100);
+    // Nothing goes out while the next tick is an hour away...
+    QVERIFY(!fReceiver->Next(300).has_value());
+    // ...until a shorter interval, whose tick has passed, ticks at once.
+    const auto Changed = std::chrono::steady_clock::now();
+    Repeat.SetInterval(10);
+    const auto Packet = fReceiver->Next(WaitMs);
+    QVERIFY(Packet.has_value());
+    QVERIFY(Packet->Arrival - Changed < std::chrono::milliseconds(100));
+    Repeat.Stop();
 }
 
 void TSendFrameTest::unicastToGroupRefused_data() {
@@ -523,7 +596,7 @@ void TSendFrameTest::unicastToGroupRefused() {
     QVERIFY(Target(Client, Host, fReceiver->Port()));
     TNoticeLog Log;
     SetRange(1, 3);
-    TSendFrame Thread(Sender, Client, Log.Callback(), OnlyRequested);
+    TSendFrame Thread(Sender, Client, Log.Callback(), OnlyRequested());
 
     FrameRequested = true;
     QVERIFY(Log.WaitFor(1, WaitMs));
@@ -551,7 +624,7 @@ void TSendFrameTest::idleSpell() {
     TUDPClient Client;
     QVERIFY(Target(Client, "127.0.0.1", fReceiver->Port()));
     TNoticeLog Log;
-    TSendFrame Thread(Sender, Client, Log.Callback(), OnlyRequested);
+    TSendFrame Thread(Sender, Client, Log.Callback(), OnlyRequested());
     constexpr auto Idle = std::chrono::milliseconds(150);
     for (std::size_t Round = 1; Round <= 3; ++Round) {
         std::this_thread::sleep_for(Idle);
@@ -573,7 +646,7 @@ void TSendFrameTest::levelsWrittenBetweenFrames() {
     TUDPClient Client;
     QVERIFY(Target(Client, "127.0.0.1", fReceiver->Port()));
     TNoticeLog Log;
-    TSendFrame Thread(Sender, Client, Log.Callback(), OnlyRequested);
+    TSendFrame Thread(Sender, Client, Log.Callback(), OnlyRequested());
 
     // Slot s of change v holds v + s. A fill with one value would compile to
     // an inline memset that the thread sanitizer does not see.
@@ -620,7 +693,7 @@ void TSendFrameTest::sendFailureSurvived() {
     QVERIFY(Target(Client, host.toStdString(), portZero ? 0 : fReceiver->Port()));
     TNoticeLog Log;
     SetRange(5, 5);
-    TSendFrame Thread(Sender, Client, Log.Callback(), OnlyRequested);
+    TSendFrame Thread(Sender, Client, Log.Callback(), OnlyRequested());
 
     FrameRequested = true;
     QVERIFY(Log.WaitFor(1, WaitMs));
@@ -651,7 +724,7 @@ void TSendFrameTest::restOfFrameAfterFailure() {
     Client.Refuse({5, 6});
     TNoticeLog Log;
     SetRange(5, 7);
-    TSendFrame Thread(Sender, Client, Log.Callback(), OnlyRequested);
+    TSendFrame Thread(Sender, Client, Log.Callback(), OnlyRequested());
 
     FrameRequested = true;
     QVERIFY(Log.WaitFor(1, WaitMs));
@@ -707,7 +780,7 @@ void TSendFrameTest::streamsEnd() {
     QVERIFY(Target(Client, "127.0.0.1", fReceiver->Port()));
     TSacnReceiver Other;
     SetRange(1, 4);
-    TSendFrame Thread(Sender, Client, {}, [repeat] { return repeat; });
+    TSendFrame Thread(Sender, Client, {}, repeat ? OnlyRequested() : nullptr);
 
     // Two frames, so the sequence numbers have moved on; without frame
     // repeat, the keep-alive's first repeats follow them.

@@ -9,7 +9,6 @@
 #include "output/UDPClient.h"
 #include "platform/Actions.h"
 #include "platform/SpinEdit.h"
-#include "platform/ThreadTimer.h"
 #include "platform/VSlider.h"
 #include "ui/About.h"
 #include "ui/MainForm.h"

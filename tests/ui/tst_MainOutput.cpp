@@ -12,7 +12,6 @@
 #include "platform/Actions.h"
 #include "platform/Choices.h"
 #include "platform/SpinEdit.h"
-#include "platform/ThreadTimer.h"
 #include "rules/RangeCoupling.h"
 #include "ui/MainForm.h"
 
@@ -428,7 +427,7 @@ void TMainOutputTest::LoadingSuppressesHandlers() {
     QCOMPARE(EndUniverse.load(), 1);
     QCOMPARE(fForm->StartChannel, 1);
     QCOMPARE(fForm->EndChannel, 512);
-    QCOMPARE(fForm->FrameRepeatDelay.load(), Delay);
+    QCOMPARE(fForm->FrameRepeatDelay, Delay);
     QCOMPARE(fForm->SACNSender->StartCode(), uint8_t(0));
     QCOMPARE(fForm->SACNSender->Priority(), uint8_t(100));
     QCOMPARE(fForm->DisplayFormat, dfDecimal);
@@ -664,15 +663,15 @@ void TMainOutputTest::FrameRepeat() {
     QCOMPARE(fForm->actActive->Caption(), QStringLiteral("Open"));
     Receiver.Drain(50);
 
-    // "Open": no frame at once, the first one interval (the timer's first,
-    // 30 ms) later, then every delay.
+    // "Open": a frame at once, then every delay (the next one 2 s later).
     const auto Opened = TClock::now();
     fForm->actActive->Execute();
     QVERIFY(fForm->FrameRepeatEnabled);
     QCOMPARE(fForm->actActive->Caption(), QStringLiteral("Close"));
     const auto First = Receiver.Next(2000);
     QVERIFY(First.has_value());
-    QVERIFY(First->Arrival - Opened >= 30ms); // a lower bound only
+    QVERIFY(First->Arrival - Opened < 500ms);
+    QVERIFY(!Receiver.Next(1000).has_value());
 
     // A shorter delay: frames follow it. Counted, generously.
     const auto FastFrom = TClock::now();
@@ -725,7 +724,7 @@ void TMainOutputTest::RetargetOnlyOnRealChange() {
         fForm->cbMulticast->SetSelected(true);
     fForm->edFrameDelay->SetValue(2000);
     fForm->actActive->Execute();
-    const auto First = Receiver.Next(2000); // the first tick, 30 ms after "Open"
+    const auto First = Receiver.Next(2000); // "Open" sends at once
     QVERIFY(First.has_value());
     QCOMPARE(First->Destination, std::string(Multicast ? "239.255.0.1" : "127.0.0.1"));
     QVERIFY(!Receiver.Next(100).has_value());

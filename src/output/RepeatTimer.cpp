@@ -1,0 +1,79 @@
+#include "output/RepeatTimer.h"
+
+#include <algorithm>
+
+TRepeatTimer::TRepeatTimer(std::function<void()> Changed, int IntervalMs)
+    : fChanged(std::move(Changed)), fInterval(std::max(1, IntervalMs)) {}
+
+void TRepeatTimer::SetEnabled(bool Value, TTime Now) {
+    {
+        std::lock_guard Lock(fMutex);
+        if (fEnabled == Value)
+            return;
+        fEnabled = Value;
+        fBase = Now;
+        fCatchUp.reset();
+    }
+    if (fChanged)
+        fChanged();
+}
+
+bool TRepeatTimer::Enabled() const {
+    std::lock_guard Lock(fMutex);
+    return fEnabled;
+}
+
+int TRepeatTimer::Interval() const {
+    std::lock_guard Lock(fMutex);
+    return fInterval;
+}
+
+void TRepeatTimer::SetInterval(int Ms, TTime Now) {
+    {
+        std::lock_guard Lock(fMutex);
+        fInterval = std::max(1, Ms);
+        // A shorter interval whose next tick has passed ticks at once and
+        // counts its phase from now: it is a change, not a stall to catch up on.
+        const auto Period = std::chrono::milliseconds(fInterval);
+        if (fBase + Period < Now)
+            fBase = Now - Period;
+        fCatchUp.reset();
+    }
+    if (fChanged)
+        fChanged();
+}
+
+TRepeatTimer::TTime TRepeatTimer::DeadlineLocked() const {
+    return fCatchUp ? *fCatchUp : fBase + std::chrono::milliseconds(fInterval);
+}
+
+std::optional<TRepeatTimer::TTime> TRepeatTimer::NextTick() const {
+    std::lock_guard Lock(fMutex);
+    if (!fEnabled)
+        return std::nullopt;
+    return DeadlineLocked();
+}
+
+bool TRepeatTimer::TakeTick(TTime Now) {
+    std::lock_guard Lock(fMutex);
+    if (!fEnabled)
+        return false;
+    const TTime Deadline = DeadlineLocked();
+    if (Now < Deadline)
+        return false;
+    if (fCatchUp) {
+        fCatchUp.reset();
+        return true;
+    }
+    // Ticks stay on their deadlines, so the mean period holds on a machine
+    // that stalls now and then. When a stall let further deadlines pass, the
+    // latest of them gets one catch-up tick, not a burst (the ones before it
+    // are dropped). It comes halfway to the next deadline rather than straight
+    // after this tick, where the two would merge into one frame.
+    const auto Period = std::chrono::milliseconds(fInterval);
+    const auto Missed = (Now - Deadline) / Period;
+    fBase = Deadline + Missed * Period;
+    if (Missed > 0)
+        fCatchUp = Now + (fBase + Period - Now) / 2;
+    return true;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// Frame repeat's timer. It keeps the deadlines of its ticks and the
+// transmission thread sends a frame at each, so frame repeat costs no thread
+// and no hand-over of its own. Every call is safe from any thread; a change
+// calls Changed (which wakes the transmission thread to read the next
+// deadline anew), outside the timer's lock.
+//
+// The first tick comes one interval after a start; deadlines are absolute on
+// the steady clock so the period does not drift. A tick taken later than the
+// deadline after it is followed by one catch-up tick, halfway to the next
+// deadline; deadlines missed beyond that are dropped, so a stall gives no
+// burst. A new interval keeps the phase: the next tick comes one new interval
+// after the previous one (at once when that moment has passed).
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+class TRepeatTimer {
+public:
+    using TClock = std::chrono::steady_clock;
+    using TTime = TClock::time_point;
+
+    explicit TRepeatTimer(std::function<void()> Changed = {}, int IntervalMs = 30);
+
+    // Starting a running timer changes nothing.
+    void Start(TTime Now = TClock::now()) { SetEnabled(true, Now); }
+    void Stop() { SetEnabled(false); }
+    void SetEnabled(bool Value, TTime Now = TClock::now());
+    bool Enabled() const;
+    int Interval() const;
+    // Below 1 ms counts as 1 ms.
+    void SetInterval(int Ms, TTime Now = TClock::now());
+
+    // When the next tick is due; none while stopped.
+    std::optional<TTime> NextTick() const;
+    // Whether a tick is due at Now; taking it moves on to the next deadline.
+    bool TakeTick(TTime Now);
+
+private:
+    TTime DeadlineLocked() const;
+
+    std::function<void()> fChanged;
+    mutable std::mutex fMutex; // guards everything below
+    int fInterval;
+    bool fEnabled = false;
+    // The previous deadline, or the moment of the start.
+    TTime fBase;
+    // When set, the one catch-up tick after a stall is due then.
+    std::optional<TTime> fCatchUp;
+};
