@@ -96,6 +96,9 @@ public:
     // Called on the transmission thread: queues the notice for the window
     // thread and returns at once, never waiting for that thread.
     void QueueFrameSentNotice(uint8_t SequenceNumber, const std::string& Error);
+    // The most often a notice is shown: ten a second is as fast as a changing
+    // number can be read, and each showing wakes the window thread.
+    static constexpr std::chrono::milliseconds NoticeInterval{100};
 
     // ---- settings (MainSettings.cpp) -----------------------------------------------
     void LoadDefaults();
@@ -349,7 +352,6 @@ private:
     // Frame-sent notices are coalesced: the window thread shows at most one
     // every NoticeInterval, however fast frames go, and always the newest in
     // the end. An error since the last one shown is shown before the newest.
-    static constexpr std::chrono::milliseconds NoticeInterval{50};
     void ShowFrameSentNoticeSoon();
     void DeliverFrameSentNotices();
     // A bare posted event to this receiver only wakes the window thread and

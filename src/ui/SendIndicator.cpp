@@ -39,9 +39,14 @@ void TSendIndicator::SetRepeating(bool Repeating) {
 }
 
 void TSendIndicator::FrameSent(const QString& Error) {
+    // Lit for the lamp's time from the latest frame: while frames come, the
+    // timer never fires.
+    fLampTimer.start();
+    // A steady flow of whole frames changes nothing shown.
+    if (fLit && Error == fError)
+        return;
     fError = Error;
     fLit = true;
-    fLampTimer.start();
     Refresh();
 }
 

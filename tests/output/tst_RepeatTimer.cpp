@@ -41,8 +41,8 @@ void TRepeatTimerTest::TicksKeepDeadlines_data() {
     QTest::addColumn<double>("next");
     QTest::newRow("on time") << QList<double>{100, 200, 300} << QList<bool>{true, true, true}
                              << 400.0;
-    QTest::newRow("early is no tick") << QList<double>{99, 100} << QList<bool>{false, true}
-                                      << 200.0;
+    QTest::newRow("early is no tick")
+        << QList<double>{99, 100} << QList<bool>{false, true} << 200.0;
     QTest::newRow("late, next deadline not passed")
         << QList<double>{150, 200} << QList<bool>{true, true} << 300.0;
     // The deadline at 200 passed too: one catch-up halfway to 300.

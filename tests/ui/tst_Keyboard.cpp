@@ -293,6 +293,13 @@ void TKeyboardTest::SendIndicator() {
     QVERIFY(Indicator->LampLit());
     QVERIFY(Indicator->ShownText().contains(QStringLiteral("Frame repeat off")));
     QTRY_VERIFY_WITH_TIMEOUT(!Indicator->LampLit(), 2000);
+    // Frames in a steady flow keep it lit, each for the lamp's time from then.
+    for (int Frame = 0; Frame < 6; ++Frame) {
+        fForm->FrameSentNotice(uint8_t(10 + Frame), QString());
+        QTest::qWait(150);
+        QVERIFY(Indicator->LampLit());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!Indicator->LampLit(), 2000);
 
     const QString Reason =
         QStringLiteral("Network is unreachable (239.255.123.45:5568), with a long tail to read");

@@ -107,7 +107,7 @@ private slots:
     void SequenceLabelFromFrames();
     void NoticesCoalesce_data();
     void NoticesCoalesce();
-    void NoticeFloodShowsAtMostTwentyASecond();
+    void NoticeFloodShowsAtMostTenASecond();
     void NoticeRefreshesStatusBarOnlyWhenShown();
 
     void ChannelDataWindow();
@@ -383,7 +383,7 @@ void TWindowsTest::SequenceLabelFromFrames() {
     fWindow->SendTo(Receiver.Port());
     Receiver.Drain(100);
     // Any notice of an earlier frame shows before the trace begins.
-    QTest::qWait(100);
+    QTest::qWait(int(2 * TfmMain::NoticeInterval.count()));
     QLabel* Label = fForm->laSeqNo;
     LabelTrace Trace(Label);
     const auto Start = std::chrono::steady_clock::now();
@@ -422,7 +422,7 @@ void TWindowsTest::SequenceLabelFromFrames() {
         QVERIFY2(Next < Sent.size(), qPrintable(Trace.Texts.join(QLatin1Char('|'))));
         ++Next;
     }
-    QVERIFY2(Trace.Texts.size() <= Ms / 50 + 2,
+    QVERIFY2(Trace.Texts.size() <= Ms / double(TfmMain::NoticeInterval.count()) + 2,
              qPrintable(QStringLiteral("%1 texts in %2 ms").arg(Trace.Texts.size()).arg(Ms)));
 }
 
@@ -482,7 +482,7 @@ void TWindowsTest::NoticesCoalesce() {
 
 // Notices from another thread every millisecond: the label changes at most
 // once per notice interval and ends on the last notice.
-void TWindowsTest::NoticeFloodShowsAtMostTwentyASecond() {
+void TWindowsTest::NoticeFloodShowsAtMostTenASecond() {
     QLabel* Label = fForm->laSeqNo;
     LabelTrace Trace(Label);
     std::atomic<bool> Done{false};
@@ -504,7 +504,7 @@ void TWindowsTest::NoticeFloodShowsAtMostTwentyASecond() {
         5000));
     const double Ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
-    QVERIFY2(Trace.Texts.size() <= Ms / 50 + 2,
+    QVERIFY2(Trace.Texts.size() <= Ms / double(TfmMain::NoticeInterval.count()) + 2,
              qPrintable(QStringLiteral("%1 texts in %2 ms").arg(Trace.Texts.size()).arg(Ms)));
     // In the order of the notices.
     int Previous = 0;
