@@ -102,7 +102,7 @@ TRun Program(int Frames, bool Stall) {
     TSACNSender Sender;
     const auto Before = TaskIds();
     std::atomic<int> Sent{0};
-    TRepeatTimer Timer([] { FrameRequested.Wake(); }, DelayMs);
+    TRepeatTimer Timer(DelayMs);
     // The stall, when asked, in the frame-sent notice: on the sending thread.
     TSendFrame Thread(
         Sender, Rig.Client,

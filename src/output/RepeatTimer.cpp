@@ -1,8 +1,13 @@
 #include "output/RepeatTimer.h"
 
+#include "output/OutputState.h"
+
 #include <algorithm>
 
-TRepeatTimer::TRepeatTimer(std::function<void()> Changed, int IntervalMs)
+TRepeatTimer::TRepeatTimer(int IntervalMs)
+    : TRepeatTimer(IntervalMs, [] { FrameRequested.Wake(); }) {}
+
+TRepeatTimer::TRepeatTimer(int IntervalMs, std::function<void()> Changed)
     : fChanged(std::move(Changed)), fInterval(std::max(1, IntervalMs)) {}
 
 void TRepeatTimer::SetEnabled(bool Value, TTime Now) {
@@ -31,6 +36,8 @@ int TRepeatTimer::Interval() const {
 void TRepeatTimer::SetInterval(int Ms, TTime Now) {
     {
         std::lock_guard Lock(fMutex);
+        if (std::max(1, Ms) == fInterval)
+            return;
         fInterval = std::max(1, Ms);
         // A shorter interval whose next tick has passed ticks at once and
         // counts its phase from now: it is a change, not a stall to catch up on.
@@ -58,19 +65,24 @@ bool TRepeatTimer::TakeTick(TTime Now) {
     std::lock_guard Lock(fMutex);
     if (!fEnabled)
         return false;
-    const TTime Deadline = DeadlineLocked();
+    const auto Period = std::chrono::milliseconds(fInterval);
+    if (fCatchUp) {
+        if (Now < *fCatchUp)
+            return false;
+        fCatchUp.reset();
+        // Taken so late that the next deadline passed too: that deadline's
+        // tick stands for both, so no two ticks come straight after another.
+        if (Now < fBase + Period)
+            return true;
+    }
+    const TTime Deadline = fBase + Period;
     if (Now < Deadline)
         return false;
-    if (fCatchUp) {
-        fCatchUp.reset();
-        return true;
-    }
     // Ticks stay on their deadlines, so the mean period holds on a machine
     // that stalls now and then. When a stall let further deadlines pass, the
     // latest of them gets one catch-up tick, not a burst (the ones before it
     // are dropped). It comes halfway to the next deadline rather than straight
     // after this tick, where the two would merge into one frame.
-    const auto Period = std::chrono::milliseconds(fInterval);
     const auto Missed = (Now - Deadline) / Period;
     fBase = Deadline + Missed * Period;
     if (Missed > 0)

@@ -2,14 +2,15 @@
 // Frame repeat's timer. It keeps the deadlines of its ticks and the
 // transmission thread sends a frame at each, so frame repeat costs no thread
 // and no hand-over of its own. Every call is safe from any thread; a change
-// calls Changed (which wakes the transmission thread to read the next
-// deadline anew), outside the timer's lock.
+// wakes the transmission thread (FrameRequested.Wake()), outside the timer's
+// lock, so that it reads the next deadline anew.
 //
 // The first tick comes one interval after a start; deadlines are absolute on
 // the steady clock so the period does not drift. A tick taken later than the
 // deadline after it is followed by one catch-up tick, halfway to the next
 // deadline; deadlines missed beyond that are dropped, so a stall gives no
-// burst. A new interval keeps the phase: the next tick comes one new interval
+// burst, and a catch-up taken after the next deadline counts as that
+// deadline's tick. A new interval keeps the phase: the next tick comes one new interval
 // after the previous one (at once when that moment has passed).
 
 #include <chrono>
@@ -22,7 +23,9 @@ public:
     using TClock = std::chrono::steady_clock;
     using TTime = TClock::time_point;
 
-    explicit TRepeatTimer(std::function<void()> Changed = {}, int IntervalMs = 30);
+    explicit TRepeatTimer(int IntervalMs = 30);
+    // Calls Changed on a change instead of waking the transmission thread (tests).
+    TRepeatTimer(int IntervalMs, std::function<void()> Changed);
 
     // Starting a running timer changes nothing.
     void Start(TTime Now = TClock::now()) { SetEnabled(true, Now); }
@@ -30,7 +33,7 @@ public:
     void SetEnabled(bool Value, TTime Now = TClock::now());
     bool Enabled() const;
     int Interval() const;
-    // Below 1 ms counts as 1 ms.
+    // Below 1 ms counts as 1 ms. The same interval again changes nothing.
     void SetInterval(int Ms, TTime Now = TClock::now());
 
     // When the next tick is due; none while stopped.

@@ -40,6 +40,7 @@ bool TBackdropLabel::event(QEvent* Event) {
 
 void TBackdropLabel::Forget() {
     fTexts.clear();
+    fLineHeight.reset();
     if (fBackdrop.isNull())
         return;
     fBackdrop = QPixmap();
@@ -62,13 +63,18 @@ void TBackdropLabel::paintEvent(QPaintEvent* Event) {
         return;
     }
     // The kept layout stands for what a plain, enabled, one-line, left-aligned
-    // label draws (elsewhere a fractional scale places glyphs otherwise);
-    // anything else is drawn by the label itself over the kept pixels.
+    // label without margins draws (elsewhere a fractional scale places glyphs
+    // otherwise); anything else is drawn by the label itself over the kept
+    // pixels.
     const QString& Shown = text();
-    const bool Plain = isEnabled() && frameWidth() == 0 && indent() <= 0 && !wordWrap() &&
-                       QStyle::visualAlignment(layoutDirection(), alignment()) & Qt::AlignLeft &&
-                       textFormat() == Qt::PlainText && !Shown.contains(u'&') &&
-                       !Shown.contains(u'\t') && !Shown.contains(u'\n');
+    const bool Plain =
+        isEnabled() && frameWidth() == 0 && indent() <= 0 && margin() == 0 && !wordWrap() &&
+        QStyle::visualAlignment(layoutDirection(), alignment()) & Qt::AlignLeft &&
+        textFormat() == Qt::PlainText &&
+        !(textInteractionFlags() &
+          (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable)) &&
+        !Shown.isRightToLeft() && !Shown.contains(u'&') && !Shown.contains(u'\t') &&
+        !Shown.contains(u'\n');
     QPainter Painter(this);
     Painter.drawPixmap(0, 0, fBackdrop);
     if (!Plain) {
@@ -76,10 +82,22 @@ void TBackdropLabel::paintEvent(QPaintEvent* Event) {
         QLabel::paintEvent(Event);
         return;
     }
-    const TKept& Laid = Kept(Shown);
+    // Where a plain label's one line goes: at the left of its contents and
+    // aligned in their height as the painter aligns a text in a rectangle,
+    // by the line's ascent and descent.
+    const QRectF Contents = contentsRect();
+    if (!fLineHeight) {
+        const QFontMetricsF Metrics(font(), this);
+        fLineHeight = Metrics.ascent() + Metrics.descent();
+    }
+    qreal Y = Contents.y();
+    if (alignment() & Qt::AlignBottom)
+        Y += Contents.height() - *fLineHeight;
+    else if (alignment() & Qt::AlignVCenter)
+        Y += (Contents.height() - *fLineHeight) / 2;
     Painter.setFont(font());
     Painter.setPen(palette().color(foregroundRole()));
-    Painter.drawStaticText(Laid.At, Laid.Text);
+    Painter.drawStaticText(QPointF(Contents.x(), Y), Kept(Shown));
 }
 
 void TBackdropLabel::TakeBackdrop() {
@@ -99,33 +117,17 @@ void TBackdropLabel::TakeBackdrop() {
     setAttribute(Qt::WA_OpaquePaintEvent, true);
 }
 
-const TBackdropLabel::TKept& TBackdropLabel::Kept(const QString& Text) {
+const QStaticText& TBackdropLabel::Kept(const QString& Text) {
     if (const auto Found = fTexts.constFind(Text); Found != fTexts.cend())
         return *Found;
     if (fTexts.size() >= fMaxTexts)
         fTexts.clear();
-    TKept Made;
-    Made.Text.setText(Text);
-    Made.Text.setTextFormat(Qt::PlainText);
+    QStaticText Made(Text);
+    Made.setTextFormat(Qt::PlainText);
     QTextOption Option;
     Option.setWrapMode(QTextOption::NoWrap);
     Option.setTextDirection(layoutDirection());
-    Made.Text.setTextOption(Option);
-    Made.Text.prepare(QTransform(), font());
-    // Where a plain label's one line goes: at the left of its contents and
-    // aligned in their height as the painter aligns a text in a rectangle,
-    // by the line's ascent and descent.
-    QRectF Contents = contentsRect();
-    Contents.adjust(margin(), margin(), -margin(), -margin());
-    const QFontMetricsF Metrics(font(), this);
-    const qreal Height = Metrics.ascent() + Metrics.descent();
-    const Qt::Alignment Align = alignment();
-    const qreal X = Contents.x();
-    qreal Y = Contents.y();
-    if (Align & Qt::AlignBottom)
-        Y += Contents.height() - Height;
-    else if (Align & Qt::AlignVCenter)
-        Y += (Contents.height() - Height) / 2;
-    Made.At = QPointF(X, Y);
+    Made.setTextOption(Option);
+    Made.prepare(QTransform(), font());
     return *fTexts.insert(Text, Made);
 }

@@ -15,6 +15,8 @@
 #include <QPixmap>
 #include <QStaticText>
 
+#include <optional>
+
 class TBackdropLabel : public QLabel {
     Q_OBJECT
 public:
@@ -34,14 +36,11 @@ protected:
 private:
     void Forget();
     void TakeBackdrop();
-    // A text laid out once, and where a plain label puts it.
-    struct TKept {
-        QPointF At;
-        QStaticText Text;
-    };
-    const TKept& Kept(const QString& Text);
+    // A text laid out once.
+    const QStaticText& Kept(const QString& Text);
     QPixmap fBackdrop;
-    QHash<QString, TKept> fTexts;
+    QHash<QString, QStaticText> fTexts;
+    std::optional<qreal> fLineHeight; // ascent and descent of the font
     int fMaxTexts;
     bool fTaking = false;
     bool fTakeQueued = false;

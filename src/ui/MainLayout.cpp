@@ -1,6 +1,5 @@
 // The main window's controls: where they stand, their ranges and first
 // values, the tab order, and which handler each event reaches.
-#include "output/OutputState.h"
 #include "platform/Actions.h"
 #include "platform/BackdropLabel.h"
 #include "platform/Choices.h"
@@ -453,7 +452,7 @@ void TfmMain::CreateControls() {
     ChaseTimer = new QTimer(this);
     ChaseTimer->setObjectName(QStringLiteral("ChaseTimer"));
     // A change to frame repeat wakes the transmission thread, which keeps its ticks.
-    FrameTimer = std::make_unique<TRepeatTimer>([] { FrameRequested.Wake(); }, 30);
+    FrameTimer = std::make_unique<TRepeatTimer>(30);
 
     // ---- events -----------------------------------------------------------------
     connect(actChaseRun, &TAction::OnExecute, this, &TfmMain::actChaseRunExecute);

@@ -51,6 +51,9 @@ void TRepeatTimerTest::TicksKeepDeadlines_data() {
     // 200 and 300 passed: 300 gets the catch-up, 200 is dropped.
     QTest::newRow("three deadlines passed")
         << QList<double>{350, 360, 375, 400} << QList<bool>{true, false, true, true} << 500.0;
+    // The catch-up taken after 300 passed: it stands for 300's tick.
+    QTest::newRow("late catch-up")
+        << QList<double>{250, 320, 321} << QList<bool>{true, true, false} << 400.0;
     // A long stall gives one catch-up, not a burst.
     QTest::newRow("long stall") << QList<double>{1000, 1000, 1050, 1100}
                                 << QList<bool>{true, false, true, true} << 1200.0;
@@ -60,7 +63,7 @@ void TRepeatTimerTest::TicksKeepDeadlines() {
     QFETCH(QList<double>, takes);
     QFETCH(QList<bool>, ticked);
     QFETCH(double, next);
-    TRepeatTimer Timer({}, 100);
+    TRepeatTimer Timer(100, [] {});
     QVERIFY(!Timer.NextTick());
     Timer.Start(At(0));
     QCOMPARE(Ms(Timer.NextTick()), 100.0);
@@ -87,7 +90,7 @@ void TRepeatTimerTest::NewIntervalKeepsPhase() {
     QFETCH(int, interval);
     QFETCH(double, at);
     QFETCH(double, next);
-    TRepeatTimer Timer({}, 100);
+    TRepeatTimer Timer(100, [] {});
     Timer.Start(At(0));
     QVERIFY(Timer.TakeTick(At(100)));
     Timer.SetInterval(interval, At(at));
@@ -100,7 +103,7 @@ void TRepeatTimerTest::NewIntervalKeepsPhase() {
 // is told (that wakes the transmission thread).
 void TRepeatTimerTest::StartStopAndChanges() {
     int Changes = 0;
-    TRepeatTimer Timer([&] { ++Changes; }, 100);
+    TRepeatTimer Timer(100, [&] { ++Changes; });
     QVERIFY(!Timer.Enabled());
     QVERIFY(!Timer.TakeTick(At(1000)));
     Timer.Start(At(0));
@@ -109,6 +112,8 @@ void TRepeatTimerTest::StartStopAndChanges() {
     QCOMPARE(Ms(Timer.NextTick()), 100.0);
     QCOMPARE(Changes, 1);
     Timer.SetInterval(100, At(60));
+    QCOMPARE(Changes, 1);
+    Timer.SetInterval(50, At(60));
     QCOMPARE(Changes, 2);
     Timer.Stop();
     Timer.Stop();
@@ -116,7 +121,7 @@ void TRepeatTimerTest::StartStopAndChanges() {
     QVERIFY(!Timer.NextTick());
     QVERIFY(!Timer.TakeTick(At(1000)));
     Timer.SetEnabled(true, At(2000));
-    QCOMPARE(Ms(Timer.NextTick()), 2100.0);
+    QCOMPARE(Ms(Timer.NextTick()), 2050.0);
     QCOMPARE(Changes, 4);
 }
 

@@ -130,7 +130,7 @@ private:
 // sends only the frames asked for, so a test sees exactly those and no
 // keep-alive.
 TRepeatTimer* OnlyRequested() {
-    static TRepeatTimer Timer([] { FrameRequested.Wake(); }, 3600 * 1000);
+    static TRepeatTimer Timer(3600 * 1000);
     Timer.Start();
     return &Timer;
 }
@@ -166,6 +166,7 @@ private slots:
     void keepAliveFollowsRepeat();
     void repeatTicksOnDeadlines();
     void repeatChangeWakesThread();
+    void wakeBeforeWaitIsKept();
     void unicastToGroupRefused_data();
     void unicastToGroupRefused();
     void idleSpell();
@@ -496,7 +497,7 @@ void TSendFrameTest::keepAliveFollowsRepeat() {
     TUDPClient Client;
     QVERIFY(Target(Client, "127.0.0.1", fReceiver->Port()));
     TNoticeLog Log;
-    TRepeatTimer Repeat([] { FrameRequested.Wake(); }, 3600 * 1000);
+    TRepeatTimer Repeat(3600 * 1000);
     Repeat.Start();
     TSendFrame Thread(Sender, Client, Log.Callback(), &Repeat);
     FrameRequested = true;
@@ -519,13 +520,14 @@ void TSendFrameTest::keepAliveFollowsRepeat() {
 void TSendFrameTest::repeatTicksOnDeadlines() {
     using namespace std::chrono_literals;
     constexpr auto Period = 60ms;
-    // A late wake-up on a busy machine, not a drift.
-    constexpr auto Slack = 30ms;
+    // A late wake-up of the sender or of this receiving thread on a busy
+    // machine; the deadlines' own rules are tested without threads.
+    constexpr auto Slack = 100ms;
     TSACNSender Sender;
     TUDPClient Client;
     QVERIFY(Target(Client, "127.0.0.1", fReceiver->Port()));
     TNoticeLog Log;
-    TRepeatTimer Repeat([] { FrameRequested.Wake(); }, int(Period.count()));
+    TRepeatTimer Repeat(int(Period.count()));
     TSendFrame Thread(Sender, Client, Log.Callback(), &Repeat);
     const auto Started = std::chrono::steady_clock::now();
     Repeat.Start(Started);
@@ -560,7 +562,7 @@ void TSendFrameTest::repeatChangeWakesThread() {
     TUDPClient Client;
     QVERIFY(Target(Client, "127.0.0.1", fReceiver->Port()));
     TNoticeLog Log;
-    TRepeatTimer Repeat([] { FrameRequested.Wake(); }, 3600 * 1000);
+    TRepeatTimer Repeat(3600 * 1000);
     TSendFrame Thread(Sender, Client, Log.Callback(), &Repeat);
     Repeat.SetInterval(20);
     Repeat.Start();
@@ -576,6 +578,22 @@ void TSendFrameTest::repeatChangeWakesThread() {
     QVERIFY(Packet.has_value());
     QVERIFY(Packet->Arrival - Changed < std::chrono::milliseconds(100));
     Repeat.Stop();
+}
+
+// A wake made before the thread waits (a change to frame repeat between its
+// reading the next tick and its sleep) ends the next wait at once, and only
+// that one.
+void TSendFrameTest::wakeBeforeWaitIsKept() {
+    using TClock = std::chrono::steady_clock;
+    const std::stop_source Stop;
+    FrameRequested.Wake();
+    const auto Before = TClock::now();
+    QVERIFY(!FrameRequested.WaitForRequest(Stop.get_token(), Before + std::chrono::hours(1)));
+    QVERIFY(TClock::now() - Before < std::chrono::seconds(1));
+    const auto Again = TClock::now();
+    QVERIFY(
+        !FrameRequested.WaitForRequest(Stop.get_token(), Again + std::chrono::milliseconds(50)));
+    QVERIFY(TClock::now() - Again >= std::chrono::milliseconds(50));
 }
 
 void TSendFrameTest::unicastToGroupRefused_data() {

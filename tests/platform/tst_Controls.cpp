@@ -289,25 +289,31 @@ struct TLabelWindow {
 
 void TControlsTest::BackdropLabelLooksPlain_data() {
     QTest::addColumn<Qt::Alignment>("Align");
-    QTest::newRow("left, centred") << Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QTest::newRow("left, top") << Qt::Alignment(Qt::AlignLeft | Qt::AlignTop);
-    QTest::newRow("left, bottom") << Qt::Alignment(Qt::AlignLeft | Qt::AlignBottom);
-    // Drawn by the label itself over the kept pixels.
-    QTest::newRow("centred") << Qt::Alignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    // Whether the label keeps its texts laid out, or draws them itself over
+    // the kept pixels.
+    QTest::addColumn<bool>("Kept");
+    QTest::newRow("left, centred") << Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter) << true;
+    QTest::newRow("left, top") << Qt::Alignment(Qt::AlignLeft | Qt::AlignTop) << true;
+    QTest::newRow("left, bottom") << Qt::Alignment(Qt::AlignLeft | Qt::AlignBottom) << true;
+    QTest::newRow("centred") << Qt::Alignment(Qt::AlignHCenter | Qt::AlignVCenter) << false;
 }
 
 void TControlsTest::BackdropLabelLooksPlain() {
     QFETCH(Qt::Alignment, Align);
+    QFETCH(bool, Kept);
     TLabelWindow Plain(false, Align);
     TLabelWindow Busy(true, Align);
     auto* Backdrop = static_cast<TBackdropLabel*>(Busy.Label);
     QVERIFY(QTest::qWaitForWindowExposed(&Busy.Window));
     QTRY_VERIFY(Backdrop->HasBackdrop());
-    // New texts, a text seen before, a palette that drops the kept pixels, a
-    // text the label draws itself, and one while disabled.
-    const QStringList Texts{QStringLiteral("Seq #: 1"), QStringLiteral("Seq #: 200"),
-                            QStringLiteral("Seq #: 1"), QStringLiteral("Send failed"),
-                            QStringLiteral("R&D"),      QStringLiteral("CH 1-4")};
+    // New texts, a text seen before, a palette that drops the kept pixels,
+    // texts the label draws itself (a mnemonic, right to left), one while
+    // disabled, and one after the alignment changed.
+    const QStringList Texts{
+        QStringLiteral("Seq #: 1"), QStringLiteral("Seq #: 200"),
+        QStringLiteral("Seq #: 1"), QStringLiteral("Send failed"),
+        QStringLiteral("R&D"),      QStringLiteral("\u05E9\u05DC\u05D5\u05DD 3"),
+        QStringLiteral("CH 1-4"),   QStringLiteral("Seq #: 9")};
     for (const QString& Text : Texts) {
         for (QLabel* Label : {Plain.Label, Busy.Label}) {
             if (Text.startsWith(QStringLiteral("Send"))) {
@@ -315,12 +321,16 @@ void TControlsTest::BackdropLabelLooksPlain() {
                 Red.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x00));
                 Label->setPalette(Red);
             }
+            if (Text == QStringLiteral("Seq #: 9"))
+                Label->setAlignment((Align & Qt::AlignHorizontal_Mask) | Qt::AlignBottom);
             Label->setEnabled(!Text.startsWith(QStringLiteral("CH")));
             Label->setText(Text);
         }
         QTRY_VERIFY(Backdrop->HasBackdrop());
         QCoreApplication::processEvents();
         QCOMPARE(Busy.Window.grab().toImage(), Plain.Window.grab().toImage());
+        if (Text == QStringLiteral("Seq #: 200"))
+            QCOMPARE(Backdrop->KeptTexts(), Kept ? 2 : 0);
     }
 }
 
