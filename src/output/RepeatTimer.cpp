@@ -36,9 +36,10 @@ int TRepeatTimer::Interval() const {
 void TRepeatTimer::SetInterval(int Ms, TTime Now) {
     {
         std::lock_guard Lock(fMutex);
-        if (std::max(1, Ms) == fInterval)
+        Ms = std::max(1, Ms);
+        if (Ms == fInterval)
             return;
-        fInterval = std::max(1, Ms);
+        fInterval = Ms;
         // A shorter interval whose next tick has passed ticks at once and
         // counts its phase from now: it is a change, not a stall to catch up on.
         const auto Period = std::chrono::milliseconds(fInterval);

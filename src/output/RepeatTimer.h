@@ -10,8 +10,8 @@
 // deadline after it is followed by one catch-up tick, halfway to the next
 // deadline; deadlines missed beyond that are dropped, so a stall gives no
 // burst, and a catch-up taken after the next deadline counts as that
-// deadline's tick. A new interval keeps the phase: the next tick comes one new interval
-// after the previous one (at once when that moment has passed).
+// deadline's tick. A new interval keeps the phase: the next tick comes one
+// new interval after the previous one (at once when that moment has passed).
 
 #include <chrono>
 #include <functional>

@@ -3,6 +3,7 @@
 #include "acn/SACNSender.h"
 #include "output/OutputRules.h"
 #include "output/OutputState.h"
+#include "output/RepeatTimer.h"
 #include "output/UDPClient.h"
 
 #include <algorithm>
@@ -41,6 +42,10 @@ void TSendFrame::EndStreamsAndStop(std::chrono::milliseconds Limit) {
     fEndBy.store((std::chrono::steady_clock::now() + Limit).time_since_epoch().count());
     fEndAtStop.store(true);
     StopAndWait();
+}
+
+bool TSendFrame::RepeatRunning() const {
+    return fRepeat && fRepeat->Enabled();
 }
 
 bool TSendFrame::TTarget::SameDestination(const TTarget& Other) const {

@@ -41,8 +41,7 @@
 #include <thread>
 #include <vector>
 
-#include "output/RepeatTimer.h"
-
+class TRepeatTimer;
 class TSACNSender;
 class TUDPClient;
 
@@ -62,9 +61,8 @@ public:
     // The notice's error text while unicast is aimed at a multicast host.
     static constexpr const char* UnicastAddressNeeded = "A unicast address is needed";
 
-    // Starts running at once. Repeat, when given, must outlive the thread and
-    // wake it on every change (its Changed calls FrameRequested.Wake()).
-    // Without it, frame repeat is always off.
+    // Starts running at once. Repeat, when given, must outlive the thread;
+    // its changes wake the thread. Without it, frame repeat is always off.
     TSendFrame(TSACNSender& Sender, TUDPClient& Client, TFrameSent OnFrameSent,
                TRepeatTimer* Repeat = nullptr);
     // Requests the stop and waits for the end; a frame already begun is finished.
@@ -109,7 +107,7 @@ private:
                 std::optional<std::chrono::steady_clock::time_point> Deadline = {});
     void SendTerminations(const TTarget& Destination, const std::vector<uint16_t>& Universes,
                           std::optional<std::chrono::steady_clock::time_point> Deadline);
-    bool RepeatRunning() const { return fRepeat && fRepeat->Enabled(); }
+    bool RepeatRunning() const;
 
     TSACNSender& fSender;
     TUDPClient& fClient;

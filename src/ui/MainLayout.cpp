@@ -452,7 +452,7 @@ void TfmMain::CreateControls() {
     ChaseTimer = new QTimer(this);
     ChaseTimer->setObjectName(QStringLiteral("ChaseTimer"));
     // A change to frame repeat wakes the transmission thread, which keeps its ticks.
-    FrameTimer = std::make_unique<TRepeatTimer>(30);
+    FrameTimer = std::make_unique<TRepeatTimer>();
 
     // ---- events -----------------------------------------------------------------
     connect(actChaseRun, &TAction::OnExecute, this, &TfmMain::actChaseRunExecute);

@@ -4,9 +4,6 @@
 
 #include <QtTest>
 
-#include <vector>
-
-using namespace std::chrono_literals;
 using TTime = TRepeatTimer::TTime;
 
 class TRepeatTimerTest : public QObject {

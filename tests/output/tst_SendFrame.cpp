@@ -5,6 +5,7 @@
 
 #include "acn/SACNSender.h"
 #include "output/OutputState.h"
+#include "output/RepeatTimer.h"
 #include "output/UDPClient.h"
 
 #include "Isolation.h"
