@@ -44,6 +44,16 @@ void TSendFrame::EndStreamsAndStop(std::chrono::milliseconds Limit) {
     StopAndWait();
 }
 
+void TSendFrame::SetRunning(bool Running) {
+    fRunning.store(Running);
+    FrameRequested.Wake();
+}
+
+void TSendFrame::SetOnStreamsEnded(TStreamsEnded OnEnded) {
+    std::lock_guard<std::mutex> Guard(fEndedLock);
+    fOnStreamsEnded = std::move(OnEnded);
+}
+
 bool TSendFrame::RepeatRunning() const {
     return fRepeat && fRepeat->Enabled();
 }
@@ -98,6 +108,12 @@ void TSendFrame::SendTerminations(const TTarget& Destination,
                                   std::optional<std::chrono::steady_clock::time_point> Deadline) {
     // A socket of their own, aimed as the ended streams were: the endpoint may
     // already point elsewhere.
+    {
+        std::lock_guard<std::mutex> Guard(fEndedLock);
+        if (fOnStreamsEnded && !Universes.empty())
+            fOnStreamsEnded(Destination.Multicast ? std::string("multicast") : Destination.Host,
+                            Universes.front(), Universes.back(), Universes.size());
+    }
     TUDPClient Client;
     Client.SetPort(Destination.Port);
     Client.SetHost(Destination.Host);
@@ -137,29 +153,48 @@ void TSendFrame::Execute(const std::stop_token& Stop) {
     // The stop is tested only between frames, so a frame begun is always
     // finished: all its packets, the notice and the sequence advance.
     while (!Stop.stop_requested()) {
+        if (!fRunning.load()) {
+            // Stopped: the streams end now, and until output runs again the
+            // thread sleeps with no deadline; requests meanwhile are dropped,
+            // as starting sends the levels as they stand then.
+            Retire(TTarget{}, false);
+            FrameRequested.Take();
+            RepeatsOwed = 0;
+            NextOwnFrame.reset();
+            FrameRequested.WaitForRequest(Stop);
+            continue;
+        }
         // Frame repeat keeps the stream alive while it runs; a change to it
         // wakes the thread, so the deadline here is always the current one.
         const std::optional<TClock::time_point> Tick = fRepeat ? fRepeat->NextTick() : std::nullopt;
         const bool Requested = FrameRequested.WaitForRequest(Stop, Tick ? Tick : NextOwnFrame);
         if (Stop.stop_requested())
             break;
+        if (!fRunning.load())
+            continue;
         // Streams that left the range or the destination end before anything
         // else goes out.
-        Retire(CurrentTarget(), false);
+        const TTarget Target = CurrentTarget();
+        const bool WasLive = fLive.has_value();
+        Retire(Target, false);
+        // Universes that joined the range, or a new destination, start at
+        // once, as a change does, instead of at the next keep-alive.
+        const bool Joined = WasLive && Target.Last >= Target.First &&
+                            (!fLive || Target.First < fLive->First || Target.Last > fLive->Last);
         const auto Now = TClock::now();
         const bool Ticked = Tick && fRepeat->TakeTick(Now);
         const bool OwnDue = !Tick && NextOwnFrame && Now >= *NextOwnFrame;
         // Woken only to end streams or by a change to frame repeat: the next
         // frame keeps its time.
-        if (!Requested && !Ticked && !OwnDue)
+        if (!Requested && !Joined && !Ticked && !OwnDue)
             continue;
         // Requests and ticks until then merge into this frame: at most one
         // frame a millisecond however fast they come.
-        if (Requested || Ticked)
+        if (Requested || Joined || Ticked)
             std::this_thread::sleep_until(LastFrameEnd + MergeWindow);
         // Cleared before anything of the frame is read: a request made from
         // here on, even during this frame, leads to one more frame.
-        const bool Answered = FrameRequested.Take();
+        const bool Answered = FrameRequested.Take() || Joined;
         // A change made since Retire above shows here: the streams the frame
         // did not continue end right after it.
         Retire(SendOneFrame(), true);

@@ -31,11 +31,17 @@
 // a frame again. Being the only sender, it keeps this against keep-alive and
 // repeat frames alike. It looks for streams that ended whenever it wakes:
 // TargetChanged wakes it at once. EndStreamsAndStop ends all of them.
+//
+// Output can be stopped without ending the thread (SetRunning(false)): every
+// live stream ends at once, then nothing at all goes out, neither requested
+// frames nor repeat ticks nor keep-alive, until output runs again. A request
+// made while stopped is dropped; starting output again sends a frame at once.
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -83,6 +89,15 @@ public:
     // How many termination packets are sent per ended stream.
     static constexpr int TerminationPackets = 3;
 
+    // Starts or stops output (see above); wakes the thread. Running at first.
+    void SetRunning(bool Running);
+    bool Running() const { return fRunning.load(); }
+    // Told on the transmission thread when streams end: their destination
+    // and universes, for the debug log. Set before the first frame matters.
+    using TStreamsEnded = std::function<void(const std::string& Destination, uint16_t First,
+                                             uint16_t Last, std::size_t Count)>;
+    void SetOnStreamsEnded(TStreamsEnded OnEnded);
+
 private:
     // Where the streams of a frame go: every universe of First..Last (none
     // when Last < First) at one destination. Host counts in unicast only.
@@ -117,6 +132,10 @@ private:
     std::optional<TTarget> fLive;
     // Set by EndStreamsAndStop before it requests the stop.
     std::atomic<bool> fEndAtStop{false};
+    std::atomic<bool> fRunning{true};
+    // Set once, before frames that end streams; read by the thread.
+    std::mutex fEndedLock;
+    TStreamsEnded fOnStreamsEnded;
     std::atomic<std::chrono::steady_clock::rep> fEndBy{0};
     std::jthread fThread; // last: it starts once every field above is set
 };

@@ -168,7 +168,7 @@ bool TUDPClient::SendBuffer(const uint8_t* Data, std::size_t Size, std::string* 
         return false;
     };
     if (fSocket == NoSocket)
-        return Fail("The UDP socket is not open");
+        return Fail(NotOpen);
 
     // Only dotted IPv4 text is taken: no name is ever looked up.
     sockaddr_in To{};
@@ -193,7 +193,19 @@ bool TUDPClient::SendBuffer(const uint8_t* Data, std::size_t Size, std::string* 
             continue;
 #endif
         // Built only on failure: a sent datagram allocates nothing here.
-        return Fail(SystemText(Code) + " (" + fHost + ":" + std::to_string(fPort) + ")");
+        std::string Text = SystemText(Code) + " (" + fHost + ":" + std::to_string(fPort) + ")";
+#ifdef _WIN32
+        const bool Unreachable = Code == WSAENETUNREACH || Code == WSAEHOSTUNREACH;
+        const bool Gone = Code == WSAEADDRNOTAVAIL || Code == WSAENETDOWN;
+#else
+        const bool Unreachable = Code == ENETUNREACH || Code == EHOSTUNREACH;
+        const bool Gone = Code == ENODEV || Code == EADDRNOTAVAIL || Code == ENETDOWN;
+#endif
+        if (Unreachable)
+            Text = std::string(NoRoute) + ": " + Text;
+        else if (Gone)
+            Text = std::string(InterfaceGone) + ": " + Text;
+        return Fail(Text);
     }
 }
 

@@ -40,6 +40,15 @@ public:
 
     std::string LastError() const;
 
+    // The start of a send failure's text when the system knows no route to
+    // the host (no default route, or the wrong network), and when the
+    // interface the socket was tied to is gone (an adapter unplugged). The
+    // system's own words and the destination follow.
+    static constexpr const char* NoRoute = "No route to the network";
+    static constexpr const char* InterfaceGone = "The network interface is gone";
+    // A send on a socket that is not open (its last open failed).
+    static constexpr const char* NotOpen = "The UDP socket is not open";
+
     // Re-targeting and sending must never overlap: the transmission thread holds
     // this across "set the group host, then send", the window thread across a
     // re-target. Every operation above also takes it.

@@ -177,6 +177,9 @@ private slots:
     void restOfFrameAfterFailure();
     void streamsEnd_data();
     void streamsEnd();
+    void stoppedSendsNothing();
+    void joinedUniversesAtOnce_data();
+    void joinedUniversesAtOnce();
 
 private:
     std::unique_ptr<TSacnReceiver> fReceiver;
@@ -767,7 +770,7 @@ void TSendFrameTest::restOfFrameAfterFailure() {
 
 // How a stream ends. The change is made the way the window makes it: the
 // shared state and the endpoint first, then TargetChanged (or the stop).
-enum TEnding { ShrinkRange, MoveRange, NewPort, NewHost, Stop };
+enum TEnding { ShrinkRange, MoveRange, NewPort, NewHost, Stop, OutputOff };
 
 void TSendFrameTest::streamsEnd_data() {
     QTest::addColumn<int>("ending");
@@ -785,6 +788,10 @@ void TSendFrameTest::streamsEnd_data() {
     QTest::newRow("host changes") << int(NewHost) << true << QList<int>{1, 2, 3, 4}
                                   << QList<int>{1, 2, 3, 4};
     QTest::newRow("stop") << int(Stop) << false << QList<int>{1, 2, 3, 4} << QList<int>{};
+    QTest::newRow("output off, keep-alive")
+        << int(OutputOff) << false << QList<int>{1, 2, 3, 4} << QList<int>{};
+    QTest::newRow("output off, frame repeat")
+        << int(OutputOff) << true << QList<int>{1, 2, 3, 4} << QList<int>{};
 }
 
 void TSendFrameTest::streamsEnd() {
@@ -833,11 +840,14 @@ void TSendFrameTest::streamsEnd() {
         break;
     }
     case Stop:
+    case OutputOff:
         break;
     }
     const auto Changed = std::chrono::steady_clock::now();
     if (ending == Stop)
         Thread.EndStreamsAndStop(std::chrono::milliseconds(100));
+    else if (ending == OutputOff)
+        Thread.SetRunning(false);
     else
         Thread.TargetChanged();
 
@@ -862,7 +872,8 @@ void TSendFrameTest::streamsEnd() {
     // repeat alike, and nothing more of an ended stream follows.
     TSacnReceiver& Now = ending == NewPort ? Other : *fReceiver;
     std::vector<TReceivedPacket> After;
-    for (int Frame = 0; Frame < (repeat ? 3 : 2) && ending != Stop; ++Frame) {
+    const bool Silent = ending == Stop || ending == OutputOff;
+    for (int Frame = 0; Frame < (repeat ? 3 : 2) && !Silent; ++Frame) {
         if (repeat)
             FrameRequested = true;
         for (TReceivedPacket& P : Now.Receive(std::size_t(going.size()), 1000))
@@ -878,8 +889,83 @@ void TSendFrameTest::streamsEnd() {
     QCOMPARE(Sent, std::set<int>(going.begin(), going.end()));
     if (!After.empty())
         QCOMPARE(int(After.front().Sequence()), First + 3);
-    if (ending == NewPort || ending == Stop)
+    if (ending == NewPort || Silent)
         QVERIFY(fReceiver->Receive(1, 300).empty());
+}
+
+// Stopped output sends nothing however it is asked: no requested frame, no
+// repeat tick, no keep-alive. Starting again sends the levels as they stand
+// then, at once, and the sequence goes on from where it stopped.
+void TSendFrameTest::stoppedSendsNothing() {
+    TSACNSender Sender;
+    TUDPClient Client;
+    QVERIFY(Target(Client, "127.0.0.1", fReceiver->Port()));
+    TRepeatTimer Repeat(30);
+    Repeat.Start();
+    SetRange(1, 2);
+    TSendFrame Thread(Sender, Client, {}, &Repeat);
+    QCOMPARE(fReceiver->Receive(2, WaitMs).size(), std::size_t(2));
+    Thread.SetRunning(false);
+    QVERIFY(!Thread.Running());
+    // Whatever frames were under way, then the terminations, then silence.
+    const std::vector<TReceivedPacket> Ending = fReceiver->Drain(200);
+    QVERIFY(!Ending.empty());
+    QVERIFY(Ending.back().Terminated());
+    const uint8_t Last = Ending.back().Sequence();
+
+    for (int Change = 0; Change < 5; ++Change) {
+        Sender.SetBlockOfSlots(uint8_t(Change), 1, 512);
+        FrameRequested = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    Thread.TargetChanged();
+    QVERIFY(fReceiver->Receive(1, 1200).empty());
+
+    Sender.SetBlockOfSlots(0x99, 1, 512);
+    const auto Started = std::chrono::steady_clock::now();
+    Thread.SetRunning(true);
+    FrameRequested = true;
+    const auto Again = fReceiver->Receive(2, WaitMs);
+    QCOMPARE(Again.size(), std::size_t(2));
+    QVERIFY(Again[0].Arrival - Started < std::chrono::milliseconds(100));
+    for (const TReceivedPacket& P : Again) {
+        QVERIFY(!P.Terminated());
+        QCOMPARE(int(P.Slot(1)), 0x99);
+        QCOMPARE(int(P.Sequence()), uint8_t(Last + 1));
+    }
+}
+
+void TSendFrameTest::joinedUniversesAtOnce_data() {
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::newRow("end raised") << 3 << 6;
+    QTest::newRow("start lowered") << 1 << 4;
+}
+
+// Universes joining the range start their streams at once, with the three
+// repeats a change gets, instead of at the next keep-alive.
+void TSendFrameTest::joinedUniversesAtOnce() {
+    QFETCH(int, first);
+    QFETCH(int, last);
+    TSACNSender Sender;
+    TUDPClient Client;
+    QVERIFY(Target(Client, "127.0.0.1", fReceiver->Port()));
+    SetRange(3, 4);
+    TSendFrame Thread(Sender, Client, {});
+    FrameRequested = true;
+    // The change and its three repeats, then only the keep-alive is due.
+    QCOMPARE(fReceiver->Receive(8, WaitMs).size(), std::size_t(8));
+    QVERIFY(fReceiver->Receive(1, 150).empty());
+
+    const auto Joined = std::chrono::steady_clock::now();
+    SetRange(first, last);
+    Thread.TargetChanged();
+    const std::size_t Width = std::size_t(last - first + 1);
+    const auto Packets = fReceiver->Receive(4 * Width, 700);
+    QCOMPARE(Packets.size(), 4 * Width);
+    QVERIFY(Packets.front().Arrival - Joined < std::chrono::milliseconds(100));
+    for (std::size_t i = 0; i < Packets.size(); ++i)
+        QCOMPARE(int(Packets[i].Universe()), first + int(i % Width));
 }
 
 QTEST_APPLESS_MAIN(TSendFrameTest)
