@@ -136,7 +136,7 @@ TSpinEdit::TSpinEdit(QWidget* Parent, const QString& Name, int Min, int Max, int
     fSpin->setRange(Min, Max);
     fSpin->setSingleStep(Step);
     fSpin->setValue(Value);
-    fSpin->setKeyboardTracking(true);
+    fSpin->setKeyboardTracking(false);
     fSpin->setAccelerated(false);
     fSpin->setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
     if (fLabel)

@@ -2,13 +2,13 @@
 // A numeric spin edit with a caption label above or to its left.
 // Setting the value from the program clamps it into range and raises
 // OnChange at once, inside the call, only when the shown value changes.
-// With typed entry, every keystroke that makes a whole number within range
-// raises OnChange at once; a typed number outside the range is clamped when
-// the edit loses the focus, so no value outside the range reaches a handler.
-// An edit told not to report while typing raises OnChange only for the number
-// the operator finishes: on Enter, on leaving the edit, or on a step by the
-// arrows or keys (which step from the typed number); until then Value() keeps
-// the last finished value.
+// With typed entry, OnChange comes only for the number the operator
+// finishes: on Enter, on leaving the edit, or on a step by the arrows, keys or
+// wheel (which step from the typed number); until then Value() keeps the last
+// finished value, so a number on its way (1 and 15 on the way to 150) never
+// reaches a handler. A typed number outside the range is clamped when
+// finished. An edit told to report while typing raises OnChange for every
+// keystroke that makes a whole number within range.
 // Without typed entry the text cannot be edited; only the arrows, the arrow
 // keys and the page keys change it.
 
@@ -35,8 +35,8 @@ public:
     int Step() const;
     int PageStep() const;
     bool TypedEntry() const;
-    // Whether each keystroke of typed entry raises OnChange (the default) or
-    // only the finished number does.
+    // Whether each keystroke of typed entry raises OnChange or only the
+    // finished number does (the default).
     void SetChangeWhileTyping(bool On);
     bool ChangeWhileTyping() const;
     QString Text() const;

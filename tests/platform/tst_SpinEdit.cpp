@@ -137,6 +137,8 @@ void TSpinEditTest::TypedEntry_data() {
     }
 }
 
+// Told to report while typing, each keystroke that makes a number in range
+// reports it.
 void TSpinEditTest::TypedEntry() {
     QFETCH(QString, Typed);
     QFETCH(bool, Enter);
@@ -145,6 +147,7 @@ void TSpinEditTest::TypedEntry() {
     QFETCH(int, Final);
 
     TSpinEdit Edit(nullptr, QStringLiteral("edStartChannel"), 1, 512, 7, 1, 10, true);
+    Edit.SetChangeWhileTyping(true);
     TChangeLog Log;
     Watch(Edit, Log);
 
@@ -190,8 +193,8 @@ void TSpinEditTest::FinishedEntry_data() {
     QTest::newRow("up key back to start") << "6" << int(FinishUp) << QList<int>{} << 7;
 }
 
-// Told not to report while typing, the edit reports only the number the
-// operator finishes, and Value() keeps the last one until then.
+// By default the edit reports only the number the operator finishes, and
+// Value() keeps the last one until then.
 void TSpinEditTest::FinishedEntry() {
     QFETCH(QString, Typed);
     QFETCH(int, Finish);
@@ -200,8 +203,7 @@ void TSpinEditTest::FinishedEntry() {
 
     TSpinEdit Edit(nullptr, QStringLiteral("edEndUniverse"), 1, 512, 7, 1, 10, true);
     Edit.resize(80, 30);
-    QVERIFY(Edit.ChangeWhileTyping());
-    Edit.SetChangeWhileTyping(false);
+    // Only the finished number is reported, unless told otherwise.
     QVERIFY(!Edit.ChangeWhileTyping());
     TChangeLog Log;
     Watch(Edit, Log);
