@@ -13,6 +13,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
+#include <QPalette>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -41,10 +43,28 @@ bool Save(QWidget* Window, const QString& FileName) {
 int main(int argc, char* argv[]) {
     QApplication Application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumora"));
-    const QStringList Arguments = QCoreApplication::arguments();
+    QStringList Arguments = QCoreApplication::arguments();
+    // --dark: a dark palette, to see that everything reads on it.
+    // --checks: also the window at its limits (five-digit universes, a send
+    // failure), for a look, not for the README.
+    const bool Dark = Arguments.removeAll(QStringLiteral("--dark")) > 0;
+    const bool Checks = Arguments.removeAll(QStringLiteral("--checks")) > 0;
     if (Arguments.size() != 2) {
-        std::fprintf(stderr, "usage: lumora_screenshots FOLDER\n");
+        std::fprintf(stderr, "usage: lumora_screenshots [--dark] [--checks] FOLDER\n");
         return 2;
+    }
+    if (Dark) {
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        QPalette Palette;
+        Palette.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+        Palette.setColor(QPalette::WindowText, Qt::white);
+        Palette.setColor(QPalette::Base, QColor(0x2A, 0x2A, 0x2A));
+        Palette.setColor(QPalette::AlternateBase, QColor(0x42, 0x42, 0x42));
+        Palette.setColor(QPalette::Text, Qt::white);
+        Palette.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+        Palette.setColor(QPalette::ButtonText, Qt::white);
+        Palette.setColor(QPalette::Mid, QColor(0x80, 0x80, 0x80));
+        QApplication::setPalette(Palette);
     }
     const QDir Folder(Arguments[1]);
     // A fresh settings folder: the pictures show the first-run settings, and
@@ -85,6 +105,20 @@ int main(int argc, char* argv[]) {
         Main.slFader[Fader]->SetPosition(Fader * 255 / 11);
     Settle(Main);
     Ok = Save(&Main, Folder.filePath(QStringLiteral("main-faders.png"))) && Ok;
+
+    if (Checks) {
+        Main.PageControl->setCurrentIndex(0);
+        Main.edEndUniverse->SetValue(63999);
+        Main.edStartUniverse->SetValue(63999);
+        Main.FrameSentNotice(
+            7, QStringLiteral("No route to the network: Network is unreachable (10.1.2.3:5568)"));
+        Ok = Save(&Main, Folder.filePath(QStringLiteral("check-limits.png"))) && Ok;
+        Main.actOutput->Execute();
+        Ok = Save(&Main, Folder.filePath(QStringLiteral("check-stopped.png"))) && Ok;
+        Main.actOutput->Execute();
+        Main.PageControl->setCurrentIndex(1);
+        Ok = Save(&Main, Folder.filePath(QStringLiteral("check-chaser.png"))) && Ok;
+    }
 
     Main.close();
     return Ok ? 0 : 1;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPixmap>
+#include <QPolygonF>
 #include <QStyle>
 
 namespace {
@@ -63,6 +64,72 @@ QIcon DrawnIcon(const TRoleIcon& Entry) {
     return QIcon(Pixmap);
 }
 
+// The transport pictures (play, stop, pause, step) as coloured shapes: the
+// style's own are dark glyphs that vanish on a dark palette, while these mid
+// tones read on light and dark alike. Drawn at each size a scaled screen asks.
+enum class TShape { None, Play, Stop, Pause, StepForward, StepBack };
+
+TShape ShapeOf(TIconRole Role) {
+    switch (Role) {
+    case TIconRole::Run:
+    case TIconRole::Open:
+        return TShape::Play;
+    case TIconRole::Reset:
+    case TIconRole::Close:
+        return TShape::Stop;
+    case TIconRole::Pause:
+        return TShape::Pause;
+    case TIconRole::StepForward:
+        return TShape::StepForward;
+    case TIconRole::StepBack:
+        return TShape::StepBack;
+    default:
+        return TShape::None;
+    }
+}
+
+QPixmap ShapePixmap(TShape Shape, int Size) {
+    QPixmap Pixmap(Size, Size);
+    Pixmap.fill(Qt::transparent);
+    QPainter Painter(&Pixmap);
+    Painter.setRenderHint(QPainter::Antialiasing);
+    Painter.scale(Size / 16.0, Size / 16.0);
+    Painter.setPen(Qt::NoPen);
+    const auto Triangle = [&Painter](qreal Left, qreal Right, bool Forward) {
+        const qreal Tip = Forward ? Right : Left;
+        const qreal Base = Forward ? Left : Right;
+        Painter.drawPolygon(QPolygonF({QPointF(Base, 2.5), QPointF(Tip, 8), QPointF(Base, 13.5)}));
+    };
+    switch (Shape) {
+    case TShape::Play:
+        Painter.setBrush(QColor(0x2E, 0xB8, 0x2E));
+        Triangle(3, 14, true);
+        break;
+    case TShape::Stop:
+        Painter.setBrush(QColor(0xD8, 0x3A, 0x3A));
+        Painter.drawRoundedRect(QRectF(3, 3, 10, 10), 1.5, 1.5);
+        break;
+    case TShape::Pause:
+        Painter.setBrush(QColor(0xE0, 0xA0, 0x00));
+        Painter.drawRect(QRectF(3.5, 3, 3.5, 10));
+        Painter.drawRect(QRectF(9, 3, 3.5, 10));
+        break;
+    case TShape::StepForward:
+        Painter.setBrush(QColor(0x3A, 0x8B, 0xE0));
+        Triangle(2.5, 11, true);
+        Painter.drawRect(QRectF(11, 2.5, 2.5, 11));
+        break;
+    case TShape::StepBack:
+        Painter.setBrush(QColor(0x3A, 0x8B, 0xE0));
+        Painter.drawRect(QRectF(2.5, 2.5, 2.5, 11));
+        Triangle(5, 13.5, false);
+        break;
+    case TShape::None:
+        break;
+    }
+    return Pixmap;
+}
+
 } // namespace
 
 QIcon RoleIcon(TIconRole Role) {
@@ -70,6 +137,11 @@ QIcon RoleIcon(TIconRole Role) {
     QIcon Icon = QIcon::fromTheme(QString::fromLatin1(Entry.ThemeName));
     if (!Icon.isNull())
         return Icon;
+    if (const TShape Shape = ShapeOf(Role); Shape != TShape::None) {
+        for (int Size : {16, 24, 32, 48})
+            Icon.addPixmap(ShapePixmap(Shape, Size));
+        return Icon;
+    }
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) && QApplication::style()) {
         Icon = QApplication::style()->standardIcon(Entry.Standard);
         if (!Icon.isNull() && !Icon.availableSizes().isEmpty())

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QTextStream>
 
+Q_LOGGING_CATEGORY(lcLumora, "lumora", QtWarningMsg)
+
 TLogFile* TLogFile::fActiveLog = nullptr;
 QtMessageHandler TLogFile::fPreviousHandler = nullptr;
 QMutex TLogFile::fActiveMutex;
@@ -71,6 +73,7 @@ void TLogFile::SetActive(bool Active) {
         fActiveLog = nullptr;
     }
     fActive = Active;
+    QLoggingCategory::setFilterRules(Active ? QStringLiteral("lumora.info=true") : QString());
 }
 
 int TLogFile::Count() const {

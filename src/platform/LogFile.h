@@ -3,10 +3,16 @@
 // file, at most SizeLimit entries (the oldest are dropped). Saved to the file
 // automatically after every entry. Safe to use from any thread.
 
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+
+// The program's own messages: warnings always reach Qt's log; information
+// (start-up, settings read and written, output opened, streams ended) only
+// while a log is active.
+Q_DECLARE_LOGGING_CATEGORY(lcLumora)
 
 class TLogFile {
 public:
@@ -17,7 +23,8 @@ public:
 
     void SetFileName(const QString& FileName);
     QString FileName() const;
-    // Active installs the message handler that records Qt's log messages.
+    // Active installs the message handler that records Qt's log messages,
+    // and lets the program's information through (lcLumora).
     void SetActive(bool Active);
     bool Active() const { return fActive; }
     void SetAutoSave(bool AutoSave);

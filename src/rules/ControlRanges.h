@@ -81,4 +81,5 @@ constexpr TControlRange FaderStartRange =
 constexpr TControlRange IPDigitRange = TControlRange(0, 255, 0).CreatedAt(1);
 constexpr std::array<int32_t, 4> DefaultHostDigits{239, 255, 0, 1};
 // A port is 16 bits: a larger number would silently become another port.
-constexpr TControlRange PortRange = TControlRange(0, 65535, SACNPort).Steps(10, 100).CreatedAt(100);
+// Port 0 is no destination (sendto refuses it), so the edit starts at 1.
+constexpr TControlRange PortRange = TControlRange(1, 65535, SACNPort).Steps(10, 100).CreatedAt(100);

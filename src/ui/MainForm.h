@@ -85,14 +85,20 @@ public:
     // from, 0 for the system default or while the chosen one is missing.
     QString NetworkInterface;
     uint32_t InterfaceAddress = 0;
+    // The operator's "Start"/"Stop": while false nothing at all is sent. Kept
+    // in the settings; "Defaults" leaves it as it is.
+    bool OutputRunning = true;
     std::unique_ptr<TSACNSender> SACNSender;
 
     // ---- output (MainOutput.cpp) ----------------------------------------------
     void UpdateFrame();
     void ApplySettings();
-    void ApplyOutput();
+    // Reopen: the endpoint is opened anew even when it points where it should.
+    void ApplyOutput(bool Reopen = false);
+    // Output starts or stops as OutputRunning says; the controls follow.
+    void ApplyOutputRunning();
     // The frame-sent notice, on the window thread.
-    void FrameSentNotice(uint8_t SequenceNumber, const QString& Error);
+    void FrameSentNotice(uint8_t SequenceNumber, const QString& SendError);
     // Called on the transmission thread: queues the notice for the window
     // thread and returns at once, never waiting for that thread.
     void QueueFrameSentNotice(uint8_t SequenceNumber, const std::string& Error);
@@ -117,6 +123,8 @@ public:
     TToolButton* btViewChannels = nullptr;
     TToolButton* btFrameRepeat = nullptr;
     TToolButton* btAbout = nullptr;
+    // "Stop" / "Start": all output, F6.
+    TToolButton* btOutput = nullptr;
     // Beside the toolbar buttons: frames going out, and send failures.
     TSendIndicator* laSending = nullptr;
     QTabWidget* PageControl = nullptr;
@@ -133,6 +141,7 @@ public:
     TAction* actAbout = nullptr;
     TAction* actActive = nullptr;
     TAction* actNetwork = nullptr;
+    TAction* actOutput = nullptr;
 
     // "RGB / Single"
     TRadioGroup* gbDisplayFormat = nullptr;
@@ -217,6 +226,21 @@ private:
     void UpdateActiveCaption();
     void ApplyFrameRepeat();
     void actActiveExecute(QObject* Sender);
+    void actOutputExecute(QObject* Sender);
+    // After a send failure: the chosen interface is looked up again by name
+    // and the endpoint opened anew, without a word to the operator (an
+    // adapter re-plugged comes back with another index, often another
+    // address). False while the chosen interface is missing.
+    bool ReopenOutput(bool Quiet);
+    // The endpoint as the state says, opened anew when it points elsewhere
+    // (or Force): nothing when it was left as it is, else the reason it could
+    // not be opened (empty when it opened). Quiet keeps it out of the log.
+    std::optional<QString> RetargetOutput(bool Force, bool Quiet);
+    // The send indicator follows output, the range, frame repeat and the mode.
+    void ShowSendState();
+    // The failure of the last notice shown, empty after a whole frame: the
+    // log tells each failure and recovery once.
+    QString fLastFailure;
     void cbMulticastClick(QObject* Sender);
     void cbUnicastClick(QObject* Sender);
     void IpChanged(QObject* Sender);
@@ -293,6 +317,9 @@ private:
     void FormClose();
     void FormDestroy();
     void ParseCommandLine();
+    // The stored interface was not found at start-up (told once shown).
+    bool fInterfaceMissing = false;
+    void TellInterfaceMissing();
 
     // ---- controls (MainLayout.cpp) -------------------------------------------------
     // The frame repeat button's picture and hint, and the send indicator,

@@ -1,5 +1,6 @@
 // The main window's controls: where they stand, their ranges and first
 // values, the tab order, and which handler each event reaches.
+#include "output/UDPClient.h"
 #include "platform/Actions.h"
 #include "platform/BackdropLabel.h"
 #include "platform/Choices.h"
@@ -211,6 +212,9 @@ void TfmMain::CreateControls() {
                            RoleIcon(TIconRole::About), false);
     actActive = new TAction(this, QStringLiteral("actActive"), QStringLiteral("Open"),
                             RoleIcon(TIconRole::Open), true);
+    // Its caption, picture and hint follow OutputRunning (ApplyOutputRunning).
+    actOutput = new TAction(this, QStringLiteral("actOutput"), QStringLiteral("Stop"),
+                            RoleIcon(TIconRole::Close), false);
 
     // ---- toolbar ----------------------------------------------------------------
     pnToolBar = new QWidget(this);
@@ -224,8 +228,9 @@ void TfmMain::CreateControls() {
     tbMain->setGeometry(0, 0, ClientWidth, ToolbarHeight);
     btViewChannels = new TToolButton(tbMain, QStringLiteral("btViewChannels"), actUniverseData);
     btFrameRepeat = new TToolButton(tbMain, QStringLiteral("btFrameRepeat"), actActive);
+    btOutput = new TToolButton(tbMain, QStringLiteral("btOutput"), actOutput);
     btAbout = new TToolButton(tbMain, QStringLiteral("btAbout"), actAbout);
-    for (TToolButton* Button : {btViewChannels, btFrameRepeat, btAbout}) {
+    for (TToolButton* Button : {btOutput, btViewChannels, btFrameRepeat, btAbout}) {
         // The strip is 30 high: the caption goes beside the picture.
         Button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         Button->setFocusPolicy(Qt::NoFocus);
@@ -239,6 +244,7 @@ void TfmMain::CreateControls() {
     btNetwork->setFocusPolicy(Qt::NoFocus);
     tbMain->insertWidget(tbMain->actions().constLast(), btNetwork);
     actNetwork->SetHint(QStringLiteral("The network interface to send on, and the source name"));
+    actNetwork->SetShortcut(QKeySequence(Qt::ALT | Qt::Key_N));
     laSending = new TSendIndicator(tbMain, QStringLiteral("laSending"));
     laSending->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     laSending->setContentsMargins(8, 0, 6, 0);
@@ -246,6 +252,7 @@ void TfmMain::CreateControls() {
     actUniverseData->SetHint(QStringLiteral("Show or hide the channel data window"));
     actUniverseData->SetShortcut(QKeySequence(Qt::Key_F2));
     actActive->SetShortcut(QKeySequence(Qt::Key_F5));
+    actOutput->SetShortcut(QKeySequence(Qt::Key_F6));
     actAbout->SetHint(QStringLiteral("The program's name and version"));
     actAbout->SetShortcut(QKeySequence(Qt::Key_F1));
     ShowFrameRepeatState();
@@ -254,6 +261,10 @@ void TfmMain::CreateControls() {
         btFrameRepeat->fontMetrics().horizontalAdvance(QStringLiteral("Close")) +
         btFrameRepeat->sizeHint().width() -
         btFrameRepeat->fontMetrics().horizontalAdvance(actActive->Caption()));
+    // "Stop" becomes "Start".
+    btOutput->setMinimumWidth(btOutput->fontMetrics().horizontalAdvance(QStringLiteral("Start")) +
+                              btOutput->sizeHint().width() -
+                              btOutput->fontMetrics().horizontalAdvance(actOutput->Caption()));
 
     // ---- pages ------------------------------------------------------------------
     PageControl = new QTabWidget(this);
@@ -368,8 +379,10 @@ void TfmMain::CreateControls() {
     for (TSpinEdit* Edit : {edIPDigit1, edIPDigit2, edIPDigit3, edIPDigit4, edIPPort})
         Edit->installEventFilter(SetOnEnter);
 
-    btLoadDefaults = MakeButton(tsRGB, QStringLiteral("btLoadDefaults"), QStringLiteral("Defaults"),
-                                267, 83, 69, 25, RoleIcon(TIconRole::Defaults));
+    // Alt+D, the button's mnemonic, reaches it without the mouse.
+    btLoadDefaults =
+        MakeButton(tsRGB, QStringLiteral("btLoadDefaults"), QStringLiteral("&Defaults"), 267, 83,
+                   69, 25, RoleIcon(TIconRole::Defaults));
     btLoadDefaults->setFocusPolicy(Qt::ClickFocus);
 
     ChainTabOrder({edRed,        edGreen,           edBlue,          slRed,         slGreen,
@@ -464,6 +477,7 @@ void TfmMain::CreateControls() {
     connect(actAbout, &TAction::OnExecute, this, &TfmMain::actAboutExecute);
     connect(actNetwork, &TAction::OnExecute, this, &TfmMain::actNetworkExecute);
     connect(actActive, &TAction::OnExecute, this, &TfmMain::actActiveExecute);
+    connect(actOutput, &TAction::OnExecute, this, &TfmMain::actOutputExecute);
     connect(ChaseTimer, &QTimer::timeout, this, [this] { actChaseStepFwdExecute(ChaseTimer); });
     connect(PageControl, &QTabWidget::currentChanged, this,
             [this](int) { PageControlChange(PageControl); });
@@ -480,12 +494,6 @@ void TfmMain::CreateControls() {
     connect(edIntensity, &TSpinEdit::OnChange, this, &TfmMain::edIntensityChange);
     connect(slIntensity, &TVSlider::OnChange, this, &TfmMain::slIntensityChange);
     connect(btToggleIntensity, &TButton::OnClick, this, &TfmMain::btToggleIntensityClick);
-    // Typing into these passes through numbers the operator never meant (on
-    // the way to 30, 3): they are coupled and sent only once finished. The
-    // chase delay is brought to its 10 ms step once finished.
-    for (TSpinEdit* Edit :
-         {edStartUniverse, edEndUniverse, edStartChannel, edEndChannel, edStartCode, edChaseDelay})
-        Edit->SetChangeWhileTyping(false);
     connect(edStartUniverse, &TSpinEdit::OnChange, this, &TfmMain::edStartUniverseChange);
     connect(edEndUniverse, &TSpinEdit::OnChange, this, &TfmMain::edEndUniverseChange);
     connect(edStartChannel, &TSpinEdit::OnChange, this, &TfmMain::edStartChannelChange);
@@ -519,7 +527,22 @@ void TfmMain::CreateControls() {
     }
 }
 
-void TfmMain::FrameSentNotice(uint8_t SequenceNumber, const QString& Error) {
+void TfmMain::FrameSentNotice(uint8_t SequenceNumber, const QString& SendError) {
+    QString Error = SendError;
+    // A re-plugged adapter comes back as a new device: after a failure that
+    // points at the endpoint, the chosen interface is looked up again and the
+    // endpoint opened anew, so the next frame or keep-alive goes out through
+    // it. While the interface is missing, the failure says so, whatever the
+    // system called it.
+    const auto Prefixed = [&Error](const char* Prefix) {
+        return Error.startsWith(QString::fromLatin1(Prefix));
+    };
+    if (!Error.isEmpty() &&
+        (Prefixed(TUDPClient::NoRoute) || Prefixed(TUDPClient::InterfaceGone) ||
+         Prefixed(TUDPClient::NotOpen)) &&
+        !ReopenOutput(Error == fLastFailure) && !Prefixed(TUDPClient::InterfaceGone))
+        Error = QString::fromLatin1(TUDPClient::InterfaceGone) +
+                QStringLiteral(" (\"%1\"): ").arg(NetworkInterface) + Error;
     if (Error.isEmpty()) {
         laSeqNo->setText(QStringLiteral("Seq #: %1").arg(SequenceNumber));
         // Only a failure shown sets a tooltip and a palette: take them back then.
@@ -540,14 +563,22 @@ void TfmMain::FrameSentNotice(uint8_t SequenceNumber, const QString& Error) {
     laSending->FrameSent(Error);
     if (fmUniverseData && fmUniverseData->isVisible())
         fmUniverseData->UpdateStatusBar();
+    // The log tells each failure and the recovery once, not every frame.
+    if (Error != fLastFailure) {
+        if (Error.isEmpty())
+            qCInfo(lcLumora, "Whole frames go out again");
+        else
+            qCWarning(lcLumora, "Send failed: %s", qUtf8Printable(Error));
+        fLastFailure = Error;
+    }
 }
 
 void TfmMain::ShowFrameRepeatState() {
-    const bool Repeating = FrameTimer && FrameTimer->Enabled();
+    const bool Repeating = FrameRepeatEnabled;
     actActive->SetIcon(RoleIcon(Repeating ? TIconRole::Close : TIconRole::Open));
-    actActive->SetHint(Repeating ? QStringLiteral("Stop frame repeat: frames then go out only "
-                                                  "when a level or the page changes")
+    actActive->SetHint(Repeating ? QStringLiteral("Stop frame repeat: frames then go out on "
+                                                  "every change, and as a keep-alive about once "
+                                                  "a second")
                                  : QStringLiteral("Start frame repeat: send the current frame "
                                                   "again every frame delay"));
-    laSending->SetRepeating(Repeating);
 }

@@ -39,28 +39,31 @@ void TfmMain::FormCreate() {
     DebugLogFile->SetActive(DebugMode);
     DebugLogFile->SetAutoSave(true);
 
+    qCInfo(lcLumora, "%s %s starting; settings file %s",
+           qUtf8Printable(TVersionInfo::ProductName()), qUtf8Printable(TVersionInfo::FileVersion()),
+           qUtf8Printable(SettingsFileName));
     LoadDefaults();
     // An unreadable file is reported and start-up goes on with the defaults.
     QString LoadError;
     const bool Loaded = LoadSettings(&LoadError);
+    if (!QFileInfo::exists(SettingsFileName))
+        qCInfo(lcLumora, "No settings file yet: the first-run values");
+    else if (Loaded)
+        qCInfo(lcLumora, "Settings read");
+    else
+        qCWarning(lcLumora, "%s", qUtf8Printable(LoadError));
     // The source's identity: the stored one, else one made on this first run.
     if (IsNilCID(SACNSender->CID()))
         SACNSender->SetCID(NewCID());
     edChaseGrouping->SetItemIndex(ChaseGrouping);
 
     // The stored interface by name; when it is not there, this run uses the
-    // system's default and the choice is kept for the next run.
+    // system's default and the choice is kept for the next run. The window
+    // tells it once shown, without holding output back.
     if (!NetworkInterface.isEmpty()) {
         const std::optional<uint32_t> Address = AddressOfInterface(NetworkInterface);
         InterfaceAddress = Address.value_or(0);
-        if (!Address)
-            QMessageBox::warning(
-                this, QStringLiteral("Lumora"),
-                QStringLiteral("The network interface \"%1\" chosen for the output is not there "
-                               "or has no IPv4 address.\n\nThe output goes through the system's "
-                               "default interface for now; the choice is kept for the next run. "
-                               "\"Network\" on the toolbar chooses another.")
-                    .arg(NetworkInterface));
+        fInterfaceMissing = !Address;
     }
     UDPClient->SetInterface(InterfaceAddress);
     UDPClient->SetPort(uint16_t(IPPort));
@@ -83,6 +86,14 @@ void TfmMain::FormCreate() {
         *SACNSender, *UDPClient,
         [this](uint8_t Seq, const std::string& Error) { QueueFrameSentNotice(Seq, Error); },
         FrameTimer.get());
+    SendFrameThread->SetOnStreamsEnded(
+        [](const std::string& Destination, uint16_t First, uint16_t Last, std::size_t Count) {
+            qCInfo(lcLumora, "Streams ended (%s): %zu universes of %u..%u", Destination.c_str(),
+                   Count, unsigned(First), unsigned(Last));
+        });
+    // Stopped output stays silent from the start; running output sends its
+    // first frame once the window is up.
+    SendFrameThread->SetRunning(OutputRunning);
     ChaserStatus = csPaused;
 }
 
@@ -103,6 +114,28 @@ void TfmMain::FormShow() {
         fmUniverseData->show();
     }
     UpdateWindows();
+    // What the window shows goes out now, not only after the first change.
+    ApplyOutputRunning();
+    if (fInterfaceMissing)
+        TellInterfaceMissing();
+}
+
+void TfmMain::TellInterfaceMissing() {
+    qCWarning(lcLumora, "Network interface \"%s\" not found; sending through the system default",
+              qUtf8Printable(NetworkInterface));
+    // Not modal: output goes on through the system default while it shows.
+    auto* Box = new QMessageBox(
+        QMessageBox::Warning, QStringLiteral("Lumora"),
+        QStringLiteral("The network interface \"%1\" chosen for the output is not there or has "
+                       "no IPv4 address.\n\nThe output goes through the system's default "
+                       "interface for now; the choice is kept for the next run. \"Network\" on "
+                       "the toolbar chooses another.")
+            .arg(NetworkInterface),
+        QMessageBox::Ok, this);
+    Box->setObjectName(QStringLiteral("InterfaceMissingBox"));
+    Box->setWindowModality(Qt::NonModal);
+    Box->setAttribute(Qt::WA_DeleteOnClose);
+    Box->show();
 }
 
 void TfmMain::FormClose() {
@@ -121,8 +154,12 @@ void TfmMain::FormClose() {
     UniverseDataFormPos->Left = fmUniverseData->x();
     UniverseDataFormPos->Height = fmUniverseData->height();
     UniverseDataFormPos->Open = fmUniverseData->isVisible();
-    if (QString Error; !SaveSettings(&Error))
+    if (QString Error; !SaveSettings(&Error)) {
+        qCWarning(lcLumora, "%s", qUtf8Printable(Error));
         QMessageBox::critical(this, QStringLiteral("Lumora"), Error);
+    } else {
+        qCInfo(lcLumora, "Settings written");
+    }
 }
 
 void TfmMain::FormDestroy() {

@@ -5,14 +5,19 @@
 #include "output/UDPClient.h"
 #include "platform/Actions.h"
 #include "platform/Choices.h"
+#include "platform/Icons.h"
+#include "platform/LogFile.h"
 #include "platform/SpinEdit.h"
 #include "rules/ControlRanges.h"
 #include "ui/MainForm.h"
+#include "ui/NetworkDialog.h"
+#include "ui/SendIndicator.h"
 #include "ui/UniverseData.h"
 
 #include <QLabel>
 #include <QMessageBox>
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -128,39 +133,53 @@ void TfmMain::ApplySettings() {
         UpdateFrame();
 }
 
-void TfmMain::ApplyOutput() {
+std::optional<QString> TfmMain::RetargetOutput(bool Force, bool Quiet) {
     const std::string Host = IPHost.toStdString();
-    bool Retarget = false;
+    bool Retarget = Force;
     {
         auto Lock = UDPClient->Lock();
         // A closed endpoint (a failed open) is tried again.
-        Retarget = !UDPClient->Active() || UDPClient->Interface() != InterfaceAddress ||
+        Retarget = Retarget || !UDPClient->Active() || UDPClient->Interface() != InterfaceAddress ||
                    RetargetNeeded(UDPClient->Host(), UDPClient->Port(), Host, IPPort);
     }
-    bool Opened = true;
-    QString OpenError;
-    if (Retarget) {
-        FrameTimer->Stop();
-        auto Lock = UDPClient->Lock();
-        UDPClient->SetActive(false);
-        UDPClient->SetPort(uint16_t(IPPort));
-        UDPClient->SetHost(Host);
-        UDPClient->SetInterface(InterfaceAddress);
-        Opened = UDPClient->SetActive(true);
-        if (!Opened)
-            OpenError = QString::fromStdString(UDPClient->LastError());
+    if (!Retarget)
+        return std::nullopt;
+    FrameTimer->Stop();
+    auto Lock = UDPClient->Lock();
+    UDPClient->SetActive(false);
+    UDPClient->SetPort(uint16_t(IPPort));
+    UDPClient->SetHost(Host);
+    UDPClient->SetInterface(InterfaceAddress);
+    const bool Opened = UDPClient->SetActive(true);
+    const QString Error = Opened ? QString() : QString::fromStdString(UDPClient->LastError());
+    if (!Quiet) {
+        const QString Where = QStringLiteral("%1, port %2, interface %3")
+                                  .arg(UseMulticast ? QStringLiteral("multicast") : IPHost)
+                                  .arg(IPPort)
+                                  .arg(NetworkInterface.isEmpty() ? QStringLiteral("system default")
+                                                                  : NetworkInterface);
+        if (Opened)
+            qCInfo(lcLumora, "Output opened: %s", qUtf8Printable(Where));
+        else
+            qCWarning(lcLumora, "Output could not be opened (%s): %s", qUtf8Printable(Where),
+                      qUtf8Printable(Error));
     }
+    return Error;
+}
 
+void TfmMain::ApplyOutput(bool Reopen) {
+    const std::optional<QString> Opened = RetargetOutput(Reopen, false);
     ApplyFrameRepeat();
     edFaderStart->SetValue(FaderStart);
     fmUniverseData->UpdateGrid();
-    ShowUnicastNeeded(laSeqNo, !UseMulticast.load() && IsMulticastHost(Host));
+    ShowUnicastNeeded(laSeqNo, !UseMulticast.load() && IsMulticastHost(IPHost.toStdString()));
+    ShowSendState();
     // Universes that left the range and streams of an old destination end now.
     if (SendFrameThread)
         SendFrameThread->TargetChanged();
 
     // Told once the state is whole: the box runs its own event loop.
-    if (!Opened)
+    if (Opened && !Opened->isEmpty())
         QMessageBox::warning(
             this, QStringLiteral("Lumora"),
             QStringLiteral("The network output could not be opened for %1, port %2: %3\n\n"
@@ -168,19 +187,40 @@ void TfmMain::ApplyOutput() {
                            "to try again.")
                 .arg(IPHost)
                 .arg(IPPort)
-                .arg(OpenError));
+                .arg(*Opened));
+}
+
+bool TfmMain::ReopenOutput(bool Quiet) {
+    if (fClosed || fDestroyed)
+        return true;
+    // While the chosen interface is missing the endpoint stays as it is:
+    // output must not move to another network on its own. Once it is back,
+    // under any address, it reopens.
+    if (!NetworkInterface.isEmpty()) {
+        const std::optional<uint32_t> Address = AddressOfInterface(NetworkInterface);
+        if (!Address)
+            return false;
+        InterfaceAddress = *Address;
+    }
+    RetargetOutput(true, Quiet);
+    ApplyFrameRepeat();
+    if (SendFrameThread)
+        SendFrameThread->TargetChanged();
+    // Tried at once rather than at the next keep-alive, up to a second away.
+    UpdateFrame();
+    return true;
 }
 
 void TfmMain::UpdateActiveCaption() {
-    actActive->SetCaption(FrameTimer->Enabled() ? QStringLiteral("Close") : QStringLiteral("Open"));
+    actActive->SetCaption(FrameRepeatEnabled ? QStringLiteral("Close") : QStringLiteral("Open"));
     ShowFrameRepeatState();
 }
 
 // A new delay keeps the repeat's phase; a repeat that starts sends the
-// current frame at once, then every delay.
+// current frame at once, then every delay. Stopped output has no repeat.
 void TfmMain::ApplyFrameRepeat() {
     FrameTimer->SetInterval(FrameRepeatDelay);
-    if (!FrameRepeatEnabled) {
+    if (!FrameRepeatEnabled || !OutputRunning) {
         FrameTimer->Stop();
     } else if (!FrameTimer->Enabled()) {
         FrameTimer->Start();
@@ -188,10 +228,42 @@ void TfmMain::ApplyFrameRepeat() {
     }
 }
 
+void TfmMain::ApplyOutputRunning() {
+    actOutput->SetCaption(OutputRunning ? QStringLiteral("Stop") : QStringLiteral("Start"));
+    actOutput->SetIcon(RoleIcon(OutputRunning ? TIconRole::Close : TIconRole::Open));
+    actOutput->SetHint(OutputRunning
+                           ? QStringLiteral("Stop all output: every stream ends at once, and "
+                                            "nothing is sent until \"Start\"")
+                           : QStringLiteral("Start output: the current levels go out at once"));
+    if (SendFrameThread && SendFrameThread->Running() != OutputRunning) {
+        qCInfo(lcLumora, "Output %s", OutputRunning ? "started" : "stopped");
+        // Stopping: the thread ends the streams and then sends nothing.
+        // Starting: the levels as they stand go out at once.
+        SendFrameThread->SetRunning(OutputRunning);
+    }
+    ApplyFrameRepeat();
+    if (OutputRunning)
+        UpdateFrame();
+    ShowSendState();
+}
+
+void TfmMain::actOutputExecute(QObject* /*Sender*/) {
+    OutputRunning = !OutputRunning;
+    ApplyOutputRunning();
+}
+
+void TfmMain::ShowSendState() {
+    const int32_t First = std::max<int32_t>(StartUniverse.load(), FirstDataUniverse);
+    const int32_t Last = std::min<int32_t>(EndUniverse.load(), LastDataUniverse);
+    laSending->SetState(OutputRunning, std::max(0, Last - First + 1), FrameRepeatEnabled,
+                        FrameRepeatDelay, UseMulticast.load() ? QString() : IPHost);
+}
+
 void TfmMain::actActiveExecute(QObject* /*Sender*/) {
     FrameRepeatEnabled = actActive->Checked();
     ApplyFrameRepeat();
     UpdateActiveCaption();
+    ShowSendState();
 }
 
 void TfmMain::cbMulticastClick(QObject* /*Sender*/) {

@@ -182,6 +182,10 @@ void TfmMain::ReadSettingsDocument(const QDomDocument& Document) {
         if (const QDomElement Interface = General.firstChildElement(QStringLiteral("Interface"));
             !Interface.isNull())
             NetworkInterface = Interface.text().trimmed();
+        // Files of earlier versions have none: output runs.
+        if (const QDomElement Output = General.firstChildElement(QStringLiteral("Output"));
+            !Output.isNull())
+            OutputRunning = ReadBooleanAttribute(Output, QStringLiteral("Running"), true);
     }
 
     // The source's identity. Without one (a file of an earlier version) the
@@ -243,6 +247,8 @@ QByteArray TfmMain::SettingsBytes() const {
     QDomElement Interface = AddGroup(General, QStringLiteral("Interface"));
     if (!NetworkInterface.isEmpty())
         Interface.appendChild(Document.createTextNode(NetworkInterface));
+    QDomElement Output = AddGroup(General, QStringLiteral("Output"));
+    AddBooleanAttribute(Output, QStringLiteral("Running"), OutputRunning);
     QDomElement CID = AddGroup(Root, QStringLiteral("CID"));
     CID.appendChild(Document.createTextNode(CIDText(SACNSender->CID())));
     return SettingsDocumentBytes(Document);
@@ -315,7 +321,12 @@ void TfmMain::SettingsToControls() {
 void TfmMain::btLoadDefaultsClick(QObject* /*Sender*/) {
     if (QMessageBox::warning(
             this, QStringLiteral("Warning"),
-            QStringLiteral("This will reset all settings to their defaults.  Proceed?"),
+            QStringLiteral("This will reset all settings to their defaults: the universe and "
+                           "channel ranges, frame repeat (off) and its delay, start code, "
+                           "priority, display format, multicast, the unicast host and port, the "
+                           "network interface (to the system default), the source name and the "
+                           "faders' start. The levels, the chaser, Start/Stop and the CID stay."
+                           "\n\nProceed?"),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
     LoadDefaults();

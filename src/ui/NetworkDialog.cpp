@@ -113,9 +113,9 @@ void TfmMain::actNetworkExecute(QObject* /*Sender*/) {
     SACNSender->SetName(Name.isEmpty() ? std::string(DefaultSourceName) : Name.toStdString());
     NetworkInterface = Dialog.InterfaceName();
     InterfaceAddress = AddressOfInterface(NetworkInterface).value_or(0);
-    // A new interface re-targets the endpoint; the transmission thread ends the
-    // streams of the old one.
-    ApplyOutput();
+    // The endpoint opens anew, even on the same interface (a re-plugged
+    // adapter); the transmission thread ends the streams of an old one.
+    ApplyOutput(true);
     IpChanged(this);
     // Receivers show the new name from the next packet on.
     UpdateFrame();

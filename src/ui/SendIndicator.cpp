@@ -1,5 +1,8 @@
 #include "ui/SendIndicator.h"
 
+#include "output/SendFrame.h"
+#include "output/UDPClient.h"
+
 #include <QTextDocument>
 
 namespace {
@@ -9,6 +12,10 @@ namespace {
 constexpr int LampMs = 400;
 
 const QString Lamp = QStringLiteral("\u25CF");
+
+bool StartsWith(const QString& Text, const char* Prefix) {
+    return Text.startsWith(QString::fromLatin1(Prefix));
+}
 
 } // namespace
 
@@ -33,8 +40,22 @@ TSendIndicator::TSendIndicator(QWidget* Parent, const QString& Name) : QLabel(Pa
     Refresh();
 }
 
-void TSendIndicator::SetRepeating(bool Repeating) {
+void TSendIndicator::SetState(bool Running, int Universes, bool Repeating, int DelayMs,
+                              const QString& UnicastHost) {
+    if (Running == fRunning && Universes == fUniverses && Repeating == fRepeating &&
+        DelayMs == fDelayMs && UnicastHost == fUnicastHost)
+        return;
+    // Nothing is sent while stopped, so no frame would clear a failure.
+    if (!Running) {
+        fError.clear();
+        fLit = false;
+        fLampTimer.stop();
+    }
+    fRunning = Running;
+    fUniverses = Universes;
     fRepeating = Repeating;
+    fDelayMs = DelayMs;
+    fUnicastHost = UnicastHost;
     Refresh();
 }
 
@@ -56,18 +77,55 @@ QString TSendIndicator::ShownText() const {
     return Document.toPlainText();
 }
 
+TSendIndicator::TFailureText TSendIndicator::DescribeFailure(const QString& Error) {
+    if (StartsWith(Error, TSendFrame::UnicastAddressNeeded))
+        return {QStringLiteral("Send failed: unicast needs one host's address"),
+                QStringLiteral("Set the address of one host under \"IP Host / Port\", or choose "
+                               "Multicast.")};
+    if (StartsWith(Error, TUDPClient::NoRoute))
+        return {QStringLiteral("Send failed: no route; \"Network\" chooses the interface"),
+                QStringLiteral("The system knows no way to that network (no default route, or "
+                               "the wrong network). \"Network\" on the toolbar (Alt+N) chooses "
+                               "the interface to send on.")};
+    if (StartsWith(Error, TUDPClient::InterfaceGone))
+        return {QStringLiteral("Send failed: the network interface is gone"),
+                QStringLiteral("Output comes back by itself when the interface returns; "
+                               "\"Network\" on the toolbar (Alt+N) chooses another.")};
+    return {QStringLiteral("Send failed: ") + Error,
+            QStringLiteral("Check the network connection; \"Network\" on the toolbar (Alt+N) "
+                           "chooses the interface to send on.")};
+}
+
 void TSendIndicator::Refresh() {
     QString Color;
     QString Words;
-    if (!fError.isEmpty()) {
+    QString Hint;
+    if (!fRunning) {
+        Color = palette().color(QPalette::Mid).name();
+        Words = QStringLiteral("Stopped");
+        Hint = QStringLiteral("Output is stopped: nothing is sent. \"Start\" (F6) sends the "
+                              "current levels again.");
+    } else if (!fError.isEmpty()) {
+        const TFailureText Failure = DescribeFailure(fError);
         Color = ReadableRed(palette()).name();
-        Words = QStringLiteral("<span style=\"color:%1\">Send failed: %2</span>")
-                    .arg(Color, fError.toHtmlEscaped());
+        Words = QStringLiteral("<span style=\"color:%1\">%2</span>")
+                    .arg(Color, Failure.Short.toHtmlEscaped());
+        Hint = QStringLiteral("Send failed: ") + fError + QStringLiteral("\n\n") + Failure.Remedy;
     } else {
         Color = fLit ? QStringLiteral("#2EB82E") : palette().color(QPalette::Mid).name();
-        Words = fRepeating ? QStringLiteral("Frame repeat on: sending")
-                           : QStringLiteral("Frame repeat off: sending on change");
+        Words = fUniverses == 1 ? QStringLiteral("Sending 1 universe")
+                                : QStringLiteral("Sending %1 universes").arg(fUniverses);
+        Hint = fRepeating ? QStringLiteral("Frame repeat on: every universe's frame goes out "
+                                           "every %1 ms.")
+                                .arg(fDelayMs)
+                          : QStringLiteral("Frame repeat off: a frame goes out on every change, "
+                                           "then three more and one every 900 ms, so receivers "
+                                           "keep the source.");
+        if (!fUnicastHost.isEmpty())
+            Hint += QStringLiteral("\nUnicast to %1: UDP cannot tell whether a receiver is "
+                                   "there, so its getting the frames is not confirmed.")
+                        .arg(fUnicastHost);
     }
     setText(QStringLiteral("<span style=\"color:%1\">%2</span> %3").arg(Color, Lamp, Words));
-    setToolTip(fError.isEmpty() ? QString() : QStringLiteral("Send failed: ") + fError);
+    setToolTip(Hint);
 }

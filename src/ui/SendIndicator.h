@@ -1,7 +1,8 @@
 #pragma once
-// The main window's sign that frames go out: a lamp that lights for a moment
-// with every frame sent, beside what frame repeat is doing, and the whole
-// message of a send failure until the next whole frame.
+// The main window's sign of what output does: a lamp that lights for a moment
+// with every frame sent, beside "Stopped", "Sending N universes" or a send
+// failure with its remedy (the whole message in the hint) until the next whole
+// frame.
 
 #include <QLabel>
 #include <QTimer>
@@ -14,7 +15,11 @@ class TSendIndicator : public QLabel {
 public:
     TSendIndicator(QWidget* Parent, const QString& Name);
 
-    void SetRepeating(bool Repeating);
+    // What output is set to do: running or stopped, how many universes a
+    // frame carries, frame repeat and its delay, and the unicast host (empty
+    // for multicast). Stopping forgets a failure shown.
+    void SetState(bool Running, int Universes, bool Repeating, int DelayMs,
+                  const QString& UnicastHost);
     // A frame went out; Error is empty when every packet of it was sent.
     void FrameSent(const QString& Error);
 
@@ -23,10 +28,21 @@ public:
     // The text as shown, without markup.
     QString ShownText() const;
 
+    // A failure's few words for the indicator, and what the operator can do.
+    struct TFailureText {
+        QString Short;
+        QString Remedy;
+    };
+    static TFailureText DescribeFailure(const QString& Error);
+
 private:
     void Refresh();
     QTimer fLampTimer;
+    bool fRunning = true;
+    int fUniverses = 0;
     bool fRepeating = false;
+    int fDelayMs = 0;
+    QString fUnicastHost;
     bool fLit = false;
     QString fError;
 };

@@ -6,7 +6,9 @@
 #include "app/Signals.h"
 #include "output/SendFrame.h"
 #include "platform/Actions.h"
+#include "platform/Choices.h"
 #include "platform/LogFile.h"
+#include "platform/SpinEdit.h"
 #include "rules/CommandLine.h"
 #include "ui/MainForm.h"
 #include "ui/Placement.h"
@@ -73,18 +75,37 @@ void TLifecycleTest::debugSwitch() {
 }
 
 // The switch on this program's command line reaches the debug log, which then
-// records Qt's messages in the settings folder.
+// records Qt's messages and the program's own life in the settings folder.
 void TLifecycleTest::debugLogFromCommandLine() {
     TTempSettings Temp;
-    TfmMain Main;
-    QVERIFY(DebugMode);
-    QVERIFY(Main.DebugLogFile->Active());
+    TSacnReceiver Receiver;
     const QString LogName = Temp.SettingsFolder() + QStringLiteral("debug.log");
-    QCOMPARE(Main.DebugLogFile->FileName(), LogName);
-    qWarning("probe of the debug log");
+    {
+        TfmMain Main;
+        QVERIFY(DebugMode);
+        QVERIFY(Main.DebugLogFile->Active());
+        QCOMPARE(Main.DebugLogFile->FileName(), LogName);
+        qWarning("probe of the debug log");
+        Main.show();
+        Main.cbUnicast->SetSelected(true);
+        Main.edIPDigit1->SetValue(127);
+        Main.edIPDigit2->SetValue(0);
+        Main.edIPDigit3->SetValue(0);
+        Main.edIPDigit4->SetValue(1);
+        Main.edIPPort->SetValue(Receiver.Port());
+        Main.edIPSet->click();
+        QVERIFY(Receiver.Next(2000).has_value());
+        Main.actOutput->Execute();
+        QCOMPARE(Receiver.Drain(200).back().Terminated(), true);
+        Main.close();
+    }
     QFile Log(LogName);
     QVERIFY(Log.open(QIODevice::ReadOnly));
-    QVERIFY(Log.readAll().contains("probe of the debug log"));
+    const QByteArray Text = Log.readAll();
+    for (const char* Told :
+         {"probe of the debug log", "starting", "No settings file", "Output opened",
+          "Output stopped", "Streams ended", "Settings written"})
+        QVERIFY2(Text.contains(Told), Told);
 }
 
 void TLifecycleTest::placement_data() {

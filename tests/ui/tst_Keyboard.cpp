@@ -1,10 +1,12 @@
 // The main window with the keyboard alone: typed numbers in every edit (the
 // value reached and the frame on the wire), Enter on the address and on
-// buttons, the shortcuts and Ctrl+Tab, and "Defaults" kept safe from Enter.
+// buttons, the shortcuts and Ctrl+Tab, "Defaults" kept safe from Enter, no
+// half-typed number on the wire, and Stop / Start (F6).
 // Sends packets: run inside scripts/isolated-net.
 
 #include "Isolation.h"
 #include "MainWindowFixture.h"
+#include "MessageBoxAnswer.h"
 #include "SacnReceiver.h"
 #include "output/UDPClient.h"
 #include "platform/Actions.h"
@@ -21,6 +23,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <functional>
 #include <memory>
@@ -63,6 +66,11 @@ private slots:
     void CtrlTabSwitchesPages();
     void DefaultsKeptOnEnter();
     void SendIndicator();
+    void NoHalfTypedNumbers_data();
+    void NoHalfTypedNumbers();
+    void NetworkAndDefaultsKeys();
+    void SpaceRunsAndPauses();
+    void StopAndStart();
 
 private:
     // Focuses W as Tab would and types Keys into it with real key events.
@@ -285,13 +293,20 @@ void TKeyboardTest::DefaultsKeptOnEnter() {
     QVERIFY(fForm->cbUnicast->Checked());
 }
 
-// Frames going out light the lamp; a failure shows its whole message there
-// until the next whole frame.
+// Frames going out light the lamp beside what output does; a failure shows
+// its few words and remedy there, the whole message in the hint, until the
+// next whole frame.
 void TKeyboardTest::SendIndicator() {
     TSendIndicator* Indicator = fForm->laSending;
+    fForm->edEndUniverse->SetValue(3);
     fForm->FrameSentNotice(3, QString());
     QVERIFY(Indicator->LampLit());
-    QVERIFY(Indicator->ShownText().contains(QStringLiteral("Frame repeat off")));
+    QCOMPARE(Indicator->ShownText().mid(2), QStringLiteral("Sending 3 universes"));
+    QVERIFY(Indicator->toolTip().startsWith(QStringLiteral("Frame repeat off")));
+    // UDP cannot tell that a unicast host is there.
+    QVERIFY2(Indicator->toolTip().contains(QStringLiteral("127.0.0.1")) &&
+                 Indicator->toolTip().contains(QStringLiteral("not confirmed")),
+             qPrintable(Indicator->toolTip()));
     QTRY_VERIFY_WITH_TIMEOUT(!Indicator->LampLit(), 2000);
     // Frames in a steady flow keep it lit, each for the lamp's time from then.
     for (int Frame = 0; Frame < 6; ++Frame) {
@@ -301,17 +316,159 @@ void TKeyboardTest::SendIndicator() {
     }
     QTRY_VERIFY_WITH_TIMEOUT(!Indicator->LampLit(), 2000);
 
-    const QString Reason =
-        QStringLiteral("Network is unreachable (239.255.123.45:5568), with a long tail to read");
-    fForm->FrameSentNotice(4, Reason);
-    QCOMPARE(Indicator->ShownText().mid(2), QStringLiteral("Send failed: ") + Reason);
-    QCOMPARE(fForm->laSeqNo->text(), QStringLiteral("Send failed"));
-    fForm->FrameSentNotice(5, QString());
-    QVERIFY(Indicator->Failure().isEmpty());
-    QCOMPARE(fForm->laSeqNo->text(), QStringLiteral("Seq #: 5"));
+    const struct {
+        std::string Error;
+        const char* Shown;
+        const char* Remedy;
+    } Failures[] = {
+        {std::string(TUDPClient::NoRoute) + ": Network is unreachable (10.1.2.3:5568)",
+         "Send failed: no route; \"Network\" chooses the interface", "\"Network\" on the toolbar"},
+        {std::string(TUDPClient::InterfaceGone) + ": No such device (239.255.0.1:5568)",
+         "Send failed: the network interface is gone", "comes back by itself"},
+        {TSendFrame::UnicastAddressNeeded, "Send failed: unicast needs one host's address",
+         "choose Multicast"},
+        {"Message too long (127.0.0.1:5568)", "Send failed: Message too long (127.0.0.1:5568)",
+         "Check the network connection"},
+    };
+    uint8_t Sequence = 20;
+    for (const auto& Failure : Failures) {
+        const QString Error = QString::fromStdString(Failure.Error);
+        fForm->FrameSentNotice(Sequence++, Error);
+        QCOMPARE(Indicator->ShownText().mid(2), QString::fromUtf8(Failure.Shown));
+        QVERIFY(Indicator->toolTip().contains(Error));
+        QVERIFY2(Indicator->toolTip().contains(QString::fromUtf8(Failure.Remedy)),
+                 qPrintable(Indicator->toolTip()));
+        QCOMPARE(fForm->laSeqNo->text(), QStringLiteral("Send failed"));
+        fForm->FrameSentNotice(Sequence, QString());
+        QVERIFY(Indicator->Failure().isEmpty());
+        QCOMPARE(fForm->laSeqNo->text(), QStringLiteral("Seq #: %1").arg(Sequence++));
+    }
 
     fForm->actActive->Execute();
-    QVERIFY(Indicator->ShownText().contains(QStringLiteral("Frame repeat on")));
+    QVERIFY(Indicator->toolTip().startsWith(QStringLiteral("Frame repeat on")));
+    // Stopped forgets a failure: no frame would come to clear it.
+    fForm->FrameSentNotice(Sequence, QString::fromStdString(Failures[0].Error));
+    QTest::keyClick(fForm, Qt::Key_F6);
+    QCOMPARE(Indicator->ShownText().mid(2), QStringLiteral("Stopped"));
+    QVERIFY(Indicator->Failure().isEmpty());
+    QTest::keyClick(fForm, Qt::Key_F6);
+    QCOMPARE(Indicator->ShownText().mid(2), QStringLiteral("Sending 3 universes"));
+}
+
+void TKeyboardTest::NoHalfTypedNumbers_data() {
+    QTest::addColumn<QString>("Edit");
+    QTest::addColumn<QString>("Keys");
+    QTest::addColumn<int>("Wire");
+    QTest::addColumn<int>("WireSlot");
+    QTest::addColumn<QList<int>>("Never");
+    QTest::newRow("priority 150") << "edPriority"
+                                  << "150" << int(Priority) << 0 << QList<int>{1, 15};
+    QTest::newRow("level 180") << "edIntensity"
+                               << "180" << int(TWire::Slot) << 1 << QList<int>{1, 18};
+}
+
+// Digits on their way to a number never reach the wire: frames sent while
+// typing (asked for after each digit) carry the old value, Enter the new one.
+void TKeyboardTest::NoHalfTypedNumbers() {
+    QFETCH(QString, Edit);
+    QFETCH(QString, Keys);
+    QFETCH(int, Wire);
+    QFETCH(int, WireSlot);
+    QFETCH(QList<int>, Never);
+    auto* Control = fForm->findChild<TSpinEdit*>(Edit);
+    QVERIFY(Control);
+    Control->setFocus(Qt::TabFocusReason);
+    QWidget* Box = QApplication::focusWidget();
+    QTest::keyClick(Box, Qt::Key_A, Qt::ControlModifier);
+    std::vector<TReceivedPacket> Packets;
+    for (QChar Digit : Keys) {
+        QTest::keyClicks(Box, QString(Digit));
+        FrameRequested = true;
+        std::optional<TReceivedPacket> Frame = fReceiver->Next(2000);
+        QVERIFY(Frame.has_value());
+        Packets.push_back(std::move(*Frame));
+        for (TReceivedPacket& P : fReceiver->Drain(30))
+            Packets.push_back(std::move(P));
+    }
+    for (const TReceivedPacket& P : Packets)
+        QVERIFY2(!Never.contains(FieldOnWire(P, TWire(Wire), WireSlot)),
+                 qPrintable(QString::number(FieldOnWire(P, TWire(Wire), WireSlot))));
+    QTest::keyClick(Box, Qt::Key_Return);
+    const auto Packet = fReceiver->Next(2000);
+    QVERIFY(Packet.has_value());
+    QCOMPARE(FieldOnWire(*Packet, TWire(Wire), WireSlot), Keys.toInt());
+}
+
+// Alt+N opens "Network", Alt+D asks about "Defaults" and names the network
+// choices among what it resets.
+void TKeyboardTest::NetworkAndDefaultsKeys() {
+    auto* Network = fForm->findChild<QToolButton*>(QStringLiteral("btNetwork"));
+    QVERIFY(Network);
+    QCOMPARE(Network->toolTip().right(7), QStringLiteral("(Alt+N)"));
+    bool NetworkShown = false;
+    QTimer::singleShot(0, this, [&] {
+        auto* Dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        NetworkShown = Dialog && Dialog->objectName() == QStringLiteral("fmNetwork");
+        if (Dialog)
+            Dialog->reject();
+    });
+    QTest::keyClick(fForm, Qt::Key_N, Qt::AltModifier);
+    QVERIFY(NetworkShown);
+    fForm->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(fForm));
+
+    TMessageBoxAnswer Answering(QMessageBox::No);
+    QTest::keyClick(fForm, Qt::Key_D, Qt::AltModifier);
+    // A mnemonic presses its button the way a click looks: a moment later.
+    QTRY_COMPARE(Answering.Texts.size(), 1);
+    QVERIFY(Answering.Texts[0].contains(QStringLiteral("network interface")));
+    QVERIFY(Answering.Texts[0].contains(QStringLiteral("source name")));
+}
+
+// Space on "Run" leaves the focus where the next Space pauses, and back.
+void TKeyboardTest::SpaceRunsAndPauses() {
+    fWindow->ShowPage(ChaserPage);
+    fForm->btChaseStart->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(fForm->ChaserStatus, csRunning);
+    QCOMPARE(QApplication::focusWidget(), fForm->btChasePause);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(fForm->ChaserStatus, csPaused);
+    QCOMPARE(QApplication::focusWidget(), fForm->btChaseStart);
+}
+
+// F6 stops all output: every universe's stream ends at once, then nothing
+// goes out, whatever changes; F6 again sends the levels set meanwhile at once.
+void TKeyboardTest::StopAndStart() {
+    QCOMPARE(fForm->btOutput->toolTip().right(4), QStringLiteral("(F6)"));
+    fForm->edEndUniverse->SetValue(3);
+    fForm->actActive->Execute(); // frame repeat on: it too must fall silent
+    fReceiver->Drain(100);
+    QTest::keyClick(fForm, Qt::Key_F6);
+    QVERIFY(!fForm->OutputRunning);
+    QCOMPARE(fForm->actOutput->Caption(), QStringLiteral("Start"));
+    std::vector<TReceivedPacket> Ends = fReceiver->Drain(150);
+    // A frame under way may come first; the last nine are the terminations.
+    QVERIFY(Ends.size() >= 9);
+    Ends.erase(Ends.begin(), Ends.end() - 9);
+    for (std::size_t i = 0; i < Ends.size(); ++i) {
+        QVERIFY(Ends[i].Terminated());
+        QCOMPARE(int(Ends[i].Universe()), int(1 + i % 3));
+    }
+
+    fForm->slIntensity->SetPosition(77);
+    fWindow->ShowPage(FadersPage);
+    fWindow->ShowPage(RGBPage);
+    QVERIFY(fReceiver->Receive(1, 1200).empty());
+
+    QTest::keyClick(fForm, Qt::Key_F6);
+    QVERIFY(fForm->OutputRunning);
+    const auto Frame = fReceiver->Receive(3, 500);
+    QCOMPARE(Frame.size(), std::size_t(3));
+    for (const TReceivedPacket& P : Frame) {
+        QVERIFY(!P.Terminated());
+        QCOMPARE(int(P.Slot(1)), 77);
+    }
 }
 
 QTEST_MAIN(TKeyboardTest)

@@ -39,6 +39,8 @@ private slots:
     void defaultsButton_data();
     void defaultsButton();
     void defaultsSentAtOnce();
+    void outputRunningStored_data();
+    void outputRunningStored();
     void badXmlKeptAndStartUpGoesOn();
     void failedSaveKeepsOldFile();
     void storedRanges_data();
@@ -263,10 +265,11 @@ void TMainSettingsTest::outOfRangeClamped_data() {
                                        63999, 63999, 512, 512, 2000, 255, 200, 2};
     QTest::newRow("below") << TNumbers{-5, 0,  -1, 0,  -1, -1, -1, -1, -1,
                                        0,  -3, 0,  -1, 1,  -1, -1, -1}
-                           << TNumbers{0, 2, 0, 1, 0, 0, 0, 0, 0, 1, 1, 1, 1, 30, 0, 0, 0};
+                           << TNumbers{0, 2, 0, 1, 0, 0, 0, 0, 1, 1, 1, 1, 1, 30, 0, 0, 0};
+    // Port 0 is no destination: the lowest port is 1.
     QTest::newRow("ranges out of order: End follows Start")
         << TNumbers{9, 3, 1, 12, 10, 0, 0, 1, 0, 900, 3, 40, 2, 30, 0, 200, 1}
-        << TNumbers{9, 3, 1, 12, 10, 0, 0, 1, 0, 900, 900, 40, 40, 30, 0, 200, 1};
+        << TNumbers{9, 3, 1, 12, 10, 0, 0, 1, 1, 900, 900, 40, 40, 30, 0, 200, 1};
 }
 
 void TMainSettingsTest::outOfRangeClamped() {
@@ -318,8 +321,11 @@ void TMainSettingsTest::defaultsButton() {
 
     TMessageBoxAnswer Answering(Answer);
     Main.btLoadDefaults->click();
-    QCOMPARE(Answering.Texts, QStringList{QStringLiteral(
-                                  "This will reset all settings to their defaults.  Proceed?")});
+    // The question names what goes, the network choices among it.
+    QCOMPARE(Answering.Texts.size(), 1);
+    for (const char* Named : {"universe and channel ranges", "frame repeat", "network interface",
+                              "source name", "Proceed?"})
+        QVERIFY2(Answering.Texts[0].contains(QLatin1String(Named)), Named);
     QCOMPARE(Answering.Buttons, QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(Answering.Icon, QMessageBox::Warning);
 
@@ -353,6 +359,50 @@ void TMainSettingsTest::defaultsSentAtOnce() {
     QVERIFY(Packet.has_value());
     QCOMPARE(int(Packet->StartCode()), 0);
     QCOMPARE(int(Packet->Priority()), 100);
+}
+
+void TMainSettingsTest::outputRunningStored_data() {
+    QTest::addColumn<QByteArray>("Output"); // the element, or none
+    QTest::addColumn<bool>("Running");
+    QTest::newRow("earlier version: none") << QByteArray() << true;
+    QTest::newRow("running") << QByteArray("<Output Running=\"-1\"/>") << true;
+    QTest::newRow("stopped") << QByteArray("<Output Running=\"0\"/>") << false;
+}
+
+// Output starts as it was left: running output sends the window's levels as
+// soon as it is up, without a change; stopped output sends nothing, frame
+// repeat or not, until started. The close stores the state.
+void TMainSettingsTest::outputRunningStored() {
+    QFETCH(QByteArray, Output);
+    QFETCH(bool, Running);
+    TTempSettings Temp;
+    TSacnReceiver Receiver;
+    Temp.WriteSettings(QStringLiteral("<Settings><General><IP Multicast=\"0\" HostDigit1=\"127\" "
+                                      "HostDigit2=\"0\" HostDigit3=\"0\" HostDigit4=\"1\" "
+                                      "Port=\"%1\"/><FrameRepeat Enabled=\"%2\" Delay=\"50\"/>%3"
+                                      "</General></Settings>")
+                           .arg(Receiver.Port())
+                           .arg(Running ? 0 : -1)
+                           .arg(QString::fromLatin1(Output))
+                           .toUtf8());
+    {
+        TfmMain Main;
+        QCOMPARE(Main.OutputRunning, Running);
+        Main.show();
+        if (Running) {
+            QVERIFY(Receiver.Next(1000).has_value());
+        } else {
+            QVERIFY(Receiver.Receive(1, 1200).empty());
+            QCOMPARE(Main.actOutput->Caption(), QStringLiteral("Start"));
+            Main.actOutput->Execute();
+            QVERIFY(Receiver.Next(1000).has_value());
+            Main.actOutput->Execute();
+        }
+        Main.actOutput->Execute();
+        Main.close();
+    }
+    QVERIFY(Temp.ReadSettings().contains(Running ? QByteArray("<Output Running=\"0\"/>")
+                                                 : QByteArray("<Output Running=\"-1\"/>")));
 }
 
 void TMainSettingsTest::badXmlKeptAndStartUpGoesOn() {

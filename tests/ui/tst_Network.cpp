@@ -11,6 +11,7 @@
 #include "output/UDPClient.h"
 #include "settings/SettingsFile.h"
 #include "ui/NetworkDialog.h"
+#include "ui/SendIndicator.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -67,6 +68,8 @@ private slots:
     void interfaceChoice_data();
     void interfaceChoice();
     void missingStoredInterface();
+    void replugged_data();
+    void replugged();
     void dialog();
     void closeEndsStreams();
 
@@ -128,11 +131,15 @@ void TNetworkTest::interfaceChoice() {
     Main.close();
 }
 
+// A stored interface that is missing is told without holding anything back:
+// no modal box, and frame repeat runs through the system default while the
+// message shows.
 void TNetworkTest::missingStoredInterface() {
     TSacnReceiver Receiver;
     QVERIFY(Receiver.JoinGroup("239.255.0.1"));
     TTempSettings Temp;
     Temp.WriteSettings(QStringLiteral("<Settings><General><IP Multicast=\"-1\" Port=\"%1\"/>"
+                                      "<FrameRepeat Enabled=\"-1\" Delay=\"50\"/>"
                                       "<Interface>nosuch9</Interface></General></Settings>")
                            .arg(Receiver.Port())
                            .toUtf8());
@@ -140,15 +147,19 @@ void TNetworkTest::missingStoredInterface() {
         TMessageBoxAnswer Answering(QMessageBox::Ok);
         TfmMain Main;
         Main.show();
-        // Told once, at start-up.
-        QCOMPARE(Answering.Texts.size(), 1);
-        QVERIFY2(Answering.Texts[0].contains(QStringLiteral("\"nosuch9\"")),
-                 qPrintable(Answering.Texts[0]));
-        // The system's default carries the output meanwhile.
+        auto* Box = Main.findChild<QMessageBox*>(QStringLiteral("InterfaceMissingBox"));
+        QVERIFY(Box);
+        QVERIFY(Box->isVisible());
+        QVERIFY(!Box->isModal());
+        QVERIFY2(Box->text().contains(QStringLiteral("\"nosuch9\"")), qPrintable(Box->text()));
+        // The system's default carries the output meanwhile, repeat frames
+        // and all, with nobody touching the box.
         QCOMPARE(UDPClient->Interface(), uint32_t(0));
         QCOMPARE(Main.NetworkInterface, QStringLiteral("nosuch9"));
-        Main.UpdateFrame();
-        QVERIFY(Receiver.Next(WaitMs).has_value());
+        QVERIFY(Receiver.Receive(5, WaitMs).size() == 5);
+        QVERIFY(Box->isVisible());
+        QVERIFY(Answering.Texts.isEmpty());
+        Box->close();
         // The dialog shows the stored choice as missing, and Ok keeps it.
         OnDialog(
             [](TfmNetwork& Dialog) {
@@ -158,11 +169,71 @@ void TNetworkTest::missingStoredInterface() {
             true);
         Main.actNetwork->Execute();
         QCOMPARE(Main.NetworkInterface, QStringLiteral("nosuch9"));
-        QCOMPARE(Answering.Texts.size(), 1);
+        QVERIFY(Answering.Texts.isEmpty());
         Main.close();
     }
     // Kept for the next run.
     QVERIFY(Temp.ReadSettings().contains("<Interface>nosuch9</Interface>"));
+}
+
+void TNetworkTest::replugged_data() {
+    QTest::addColumn<bool>("Repeat");
+    QTest::newRow("keep-alive") << false;
+    QTest::newRow("frame repeat") << true;
+}
+
+// The chosen interface goes away and comes back as a new device (a USB
+// adapter re-plugged): output finds it again by name within 2 s, with no
+// operator action, and the indicator clears.
+void TNetworkTest::replugged() {
+    QFETCH(bool, Repeat);
+    if (!fVeth)
+        QSKIP("no network namespace with veth pairs could be made here");
+    const auto Plug = [] {
+        return std::system("{ ip link add lmc0 type veth peer name lmc1 && "
+                           "ip addr add 10.77.3.1/24 dev lmc0 && "
+                           "ip link set lmc0 up && ip link set lmc1 up; } 2>/dev/null") == 0;
+    };
+    QVERIFY(Plug());
+    TSacnReceiver Receiver;
+    QVERIFY(Receiver.JoinGroup("239.255.0.1", "10.77.3.1"));
+    TTempSettings Temp;
+    Temp.WriteSettings(QStringLiteral("<Settings><General><IP Multicast=\"-1\" Port=\"%1\"/>"
+                                      "<FrameRepeat Enabled=\"%2\" Delay=\"100\"/>"
+                                      "<Interface>lmc0</Interface></General></Settings>")
+                           .arg(Receiver.Port())
+                           .arg(Repeat ? -1 : 0)
+                           .toUtf8());
+    TfmMain Main;
+    Main.show();
+    const auto Before = Receiver.Next(WaitMs);
+    QVERIFY(Before.has_value());
+    const int OldIndex = int(if_nametoindex("lmc0"));
+    QCOMPARE(Before->Interface, OldIndex);
+
+    QCOMPARE(std::system("ip link del lmc0"), 0);
+    // Failures show while it is gone.
+    QTRY_VERIFY_WITH_TIMEOUT(!Main.laSending->Failure().isEmpty(), 3000);
+    QVERIFY2(Main.laSending->ShownText().contains(QStringLiteral("interface is gone")),
+             qPrintable(Main.laSending->ShownText()));
+    QTest::qWait(300);
+    QVERIFY(Plug());
+    QElapsedTimer Back;
+    Back.start();
+    QVERIFY(Receiver.JoinGroup("239.255.0.1", "10.77.3.1"));
+    Receiver.Drain(0);
+    std::optional<TReceivedPacket> After;
+    while (Back.elapsed() < 2500 && !After) {
+        QCoreApplication::processEvents();
+        After = Receiver.Next(20);
+    }
+    QVERIFY(After.has_value());
+    qInfo("output back %lld ms after the interface", Back.elapsed());
+    QVERIFY(Back.elapsed() < 2000);
+    QCOMPARE(After->Interface, int(if_nametoindex("lmc0")));
+    QTRY_VERIFY_WITH_TIMEOUT(Main.laSending->Failure().isEmpty(), 2000);
+    Main.close();
+    QCOMPARE(std::system("ip link del lmc0"), 0);
 }
 
 void TNetworkTest::dialog() {

@@ -202,7 +202,7 @@ void TWindowsTest::ControlTable_data() {
     for (int i = 1; i <= 4; ++i)
         Edit(QStringLiteral("edIPDigit%1").arg(i), 0, 255, 1, true, 1, 10);
     // A port is 16 bits wide.
-    Edit(QStringLiteral("edIPPort"), 0, 65535, 100, true, 10, 100);
+    Edit(QStringLiteral("edIPPort"), 1, 65535, 100, true, 10, 100);
     Edit(QStringLiteral("edChaseIntensity"), 0, 255, 127, true, 1, 10);
     Edit(QStringLiteral("edChaseDelay"), 20, 2000, 200, true, 10, 100);
     Slider(QStringLiteral("slChaseIntensity"), 0, 255, 127);

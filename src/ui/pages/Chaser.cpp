@@ -42,13 +42,22 @@ void TfmMain::actChaseRunExecute(QObject* /*Sender*/) {
     UpdateChaser();
     ChaseTimer->start();
     ChaserStatus = csRunning;
+    const bool Focused = btChaseStart->hasFocus();
     UpdateChaseActions();
+    // Disabling the focused button would pass the focus on to "Reset": the
+    // next Space pauses instead.
+    if (Focused)
+        btChasePause->setFocus(Qt::OtherFocusReason);
 }
 
 void TfmMain::actChasePauseExecute(QObject* /*Sender*/) {
     ChaseTimer->stop();
     ChaserStatus = csPaused;
+    const bool Focused = btChasePause->hasFocus();
     UpdateChaseActions();
+    // And the next Space runs again.
+    if (Focused)
+        btChaseStart->setFocus(Qt::OtherFocusReason);
 }
 
 void TfmMain::actChaseResetExecute(QObject* /*Sender*/) {
