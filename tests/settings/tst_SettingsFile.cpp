@@ -4,8 +4,14 @@
 #include "SettingsShapes.h"
 
 #include <QDir>
+#include <QDomNamedNodeMap>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QSet>
 #include <QTest>
+
+#include <algorithm>
+#include <functional>
 
 class TSettingsFileTest : public QObject {
     Q_OBJECT
@@ -21,6 +27,7 @@ private slots:
     void bounds();
     void readingTimeBounded_data();
     void readingTimeBounded();
+    void fuzzSeedsHoldEveryName();
 };
 
 // An element <E> carrying Text both as attribute "A" and as child element "C".
@@ -255,6 +262,63 @@ void TSettingsFileTest::readingTimeBounded() {
                                        .arg(Read ? QStringLiteral("read")
                                                  : QStringLiteral("refused: ") + Error)));
     QVERIFY(Read ? !Document.documentElement().isNull() : !Error.isEmpty());
+}
+
+// The paths below the document element of every element and attribute in
+// Bytes: "General/IP", "General/IP@Port".
+static QSet<QString> NamePaths(const QByteArray& Bytes) {
+    QSet<QString> Paths;
+    QDomDocument Document;
+    if (!ParseSettingsDocument(Bytes, Document, nullptr))
+        return Paths;
+    const std::function<void(const QDomElement&, const QString&)> Walk =
+        [&](const QDomElement& Element, const QString& Path) {
+            const QDomNamedNodeMap Attributes = Element.attributes();
+            for (int i = 0; i < Attributes.count(); ++i)
+                Paths << Path + QLatin1Char('@') + Attributes.item(i).nodeName();
+            for (QDomElement Child = Element.firstChildElement(); !Child.isNull();
+                 Child = Child.nextSiblingElement()) {
+                const QString ChildPath =
+                    Path.isEmpty() ? Child.tagName() : Path + QLatin1Char('/') + Child.tagName();
+                Paths << ChildPath;
+                Walk(Child, ChildPath);
+            }
+        };
+    Walk(Document.documentElement(), QString());
+    return Paths;
+}
+
+static QByteArray ReadAll(const QString& Name) {
+    QFile File(Name);
+    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
+}
+
+// The fuzzer starts from seeds that hold every element and attribute the
+// program writes (what it writes is what it reads), and its dictionary names
+// them all: an element no seed holds is code the fuzzer hardly reaches.
+void TSettingsFileTest::fuzzSeedsHoldEveryName() {
+    const QSet<QString> Written = NamePaths(ReadAll(QStringLiteral(LUMORA_FIRST_RUN_SETTINGS)));
+    QVERIFY(Written.contains(QStringLiteral("General/Interface")));
+    const QDir Corpus(QStringLiteral(LUMORA_FUZZ_CORPUS));
+    QSet<QString> Seeded;
+    for (const QString& Name : Corpus.entryList(QDir::Files))
+        Seeded += NamePaths(ReadAll(Corpus.filePath(Name)));
+    QStringList Missing = (Written - Seeded).values();
+    Missing.sort();
+    QVERIFY2(Missing.isEmpty(), qPrintable(Missing.join(QStringLiteral(", "))));
+
+    const QByteArray Dictionary = ReadAll(QStringLiteral(LUMORA_FUZZ_CORPUS "/../settings.dict"));
+    QStringList NotNamed;
+    for (const QString& Path : Written) {
+        const qsizetype At = Path.indexOf(QLatin1Char('@'));
+        const QString Name = Path.mid(std::max(At, Path.lastIndexOf(QLatin1Char('/'))) + 1);
+        const QByteArray Entry = At >= 0 ? "\" " + Name.toUtf8() + "=\\\"\""
+                                         : "\"<" + Name.toUtf8();
+        if (!Dictionary.contains(Entry))
+            NotNamed << Path;
+    }
+    NotNamed.sort();
+    QVERIFY2(NotNamed.isEmpty(), qPrintable(NotNamed.join(QStringLiteral(", "))));
 }
 
 QTEST_GUILESS_MAIN(TSettingsFileTest)
