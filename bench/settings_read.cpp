@@ -75,13 +75,13 @@ int main(int argc, char** argv) {
 
     std::printf("settings read at %lld KiB, worst of %d runs, load average %.2f\n",
                 static_cast<long long>(Size / 1024), Runs, LoadAverage());
-    std::printf("  %-40s %9.2f ms  %-7s (floor)\n", "real file padded by a comment",
+    std::printf("  %-48s %9.2f ms  %-7s (floor)\n", "real file padded by a comment",
                 FloorFigure.WorstMs, FloorFigure.Read ? "read" : "refused");
     double Worst = 0;
     for (const TSettingsShape& Shape : SettingsShapes()) {
         const TReadFigure Figure = TimeLoad(Form, Temp, Shape.Make(Size), Runs);
         Worst = std::max(Worst, Figure.WorstMs);
-        std::printf("  %-40s %9.2f ms  %-7s %8s   load %.2f\n", Shape.Name, Figure.WorstMs,
+        std::printf("  %-48s %9.2f ms  %-7s %8s   load %.2f\n", Shape.Name, Figure.WorstMs,
                     Figure.Read ? "read" : "refused",
                     Ratio(Figure.WorstMs, FloorFigure.WorstMs).c_str(), LoadAverage());
         std::fflush(stdout);
