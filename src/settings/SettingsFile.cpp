@@ -152,26 +152,168 @@ QByteArray SettingsDocumentBytes(const QDomDocument& Document) {
 
 // ---- reading the file -------------------------------------------------------------
 
+namespace {
+
+// Completes "The settings file ... " for a bound that a file goes beyond.
+QString BeyondBound(const QString& What, qint64 Line) {
+    return QStringLiteral("holds %1 (line %2), far more than a settings file holds.")
+        .arg(What)
+        .arg(Line);
+}
+
+qint64 LineAt(const QByteArray& Bytes, qsizetype Offset) {
+    return QByteArrayView(Bytes).first(Offset).count('\n') + 1;
+}
+
+QString TooDeep(qint64 Line, qint64 Column) {
+    return QStringLiteral("nests elements deeper than %1 levels (line %2, column %3), far more "
+                          "than a settings file holds.")
+        .arg(MaxSettingsDepth)
+        .arg(Line)
+        .arg(Column);
+}
+
+// The offset just past the first End at or after From; the end of the bytes
+// when there is none.
+qsizetype After(const QByteArray& Bytes, qsizetype From, const char* End) {
+    const qsizetype At = Bytes.indexOf(End, From);
+    return At < 0 ? Bytes.size() : At + qsizetype(qstrlen(End));
+}
+
+// The XML reader checks each attribute of an element against all those
+// before it, so an element with 100,000 attributes alone takes minutes. This
+// scan reads the markup of the bytes as the reader will (up to the reader's
+// first error, where it stops) in one linear pass, and counts what it can
+// before the reader pays for it. Empty when the bytes are within the bounds.
+QString MarkupBeyondBounds(const QByteArray& Bytes) {
+    const qsizetype Size = Bytes.size();
+    int Nodes = 0;
+    int References = 0;
+    int Depth = 0;
+    // An entity reference at I (just past its "&"); false once too many.
+    const auto CountReference = [&](qsizetype I) {
+        static const char* const Predefined[] = {"amp;", "lt;", "gt;", "apos;", "quot;"};
+        const QByteArrayView Rest = QByteArrayView(Bytes).sliced(I);
+        if (Rest.startsWith('#'))
+            return true;
+        for (const char* Name : Predefined)
+            if (Rest.startsWith(Name))
+                return true;
+        return ++References <= MaxSettingsEntityReferences;
+    };
+    qsizetype i = 0;
+    while (i < Size) {
+        const char C = Bytes[i];
+        if (C == '&' && !CountReference(i + 1))
+            return BeyondBound(QStringLiteral("more than %1 entity references")
+                                   .arg(MaxSettingsEntityReferences),
+                               LineAt(Bytes, i));
+        if (C != '<') {
+            ++i;
+            continue;
+        }
+        if (++Nodes > MaxSettingsNodes)
+            return BeyondBound(QStringLiteral("more than %1 nodes").arg(MaxSettingsNodes),
+                               LineAt(Bytes, i));
+        const QByteArrayView Rest = QByteArrayView(Bytes).sliced(i);
+        if (Rest.startsWith("<!--")) {
+            i = After(Bytes, i + 4, "-->");
+            continue;
+        }
+        if (Rest.startsWith("<![CDATA[")) {
+            i = After(Bytes, i + 9, "]]>");
+            continue;
+        }
+        if (Rest.startsWith("<?")) {
+            i = After(Bytes, i + 2, "?>");
+            continue;
+        }
+        // A tag or a declaration, to its ">" outside quoted values; a
+        // document type's internal subset ("[") is read on as markup.
+        const bool Declaration = Rest.startsWith("<!");
+        const qsizetype Start = i;
+        int Attributes = 0;
+        char Quote = 0;
+        for (++i; i < Size; ++i) {
+            const char D = Bytes[i];
+            if (Quote) {
+                if (D == Quote)
+                    Quote = 0;
+                else if (D == '&' && !CountReference(i + 1))
+                    return BeyondBound(QStringLiteral("more than %1 entity references")
+                                           .arg(MaxSettingsEntityReferences),
+                                       LineAt(Bytes, i));
+            } else if (D == '"' || D == '\'') {
+                Quote = D;
+            } else if (D == '>' || (Declaration && D == '[')) {
+                ++i;
+                break;
+            } else if (D == '=' && !Declaration && ++Attributes > MaxSettingsAttributesPerElement) {
+                return BeyondBound(QStringLiteral("an element with more than %1 attributes")
+                                       .arg(MaxSettingsAttributesPerElement),
+                                   LineAt(Bytes, Start));
+            }
+        }
+        if (Declaration)
+            continue;
+        if (Rest.startsWith("</"))
+            --Depth;
+        else if (!(i - 2 > Start && Bytes[i - 2] == '/') && ++Depth > MaxSettingsDepth)
+            return TooDeep(LineAt(Bytes, i), i - Bytes.lastIndexOf('\n', i - 1) - 1);
+    }
+    return QString();
+}
+
+} // namespace
+
 bool ParseSettingsDocument(const QByteArray& Bytes, QDomDocument& Document, QString* Error) {
-    // A first pass with the stream reader knows the depth at every step and
-    // stops at the first level too deep, before the DOM sees any of it.
+    if (QString Problem = MarkupBeyondBounds(Bytes); !Problem.isEmpty()) {
+        if (Error)
+            *Error = Problem;
+        return false;
+    }
+    // A second pass with the stream reader sees what entities expand to, and
+    // stops at the first bound passed, before the DOM sees any of it.
     QXmlStreamReader Reader(Bytes);
     // As the DOM reads it: prefixes are part of the names.
     Reader.setNamespaceProcessing(false);
     int Depth = 0;
+    int Nodes = 0;
+    int Elements = 0;
+    qsizetype Attributes = 0;
     while (!Reader.atEnd()) {
         const QXmlStreamReader::TokenType Token = Reader.readNext();
-        if (Token == QXmlStreamReader::StartElement && ++Depth > MaxSettingsDepth) {
+        if (Token == QXmlStreamReader::Invalid)
+            break;
+        if (Token == QXmlStreamReader::EndElement) {
+            --Depth;
+            continue;
+        }
+        const qint64 Line = Reader.lineNumber();
+        QString Problem;
+        if (++Nodes > MaxSettingsNodes)
+            Problem = BeyondBound(QStringLiteral("more than %1 nodes").arg(MaxSettingsNodes), Line);
+        if (Token == QXmlStreamReader::StartElement) {
+            const qsizetype Count = Reader.attributes().size();
+            Attributes += Count;
+            if (++Depth > MaxSettingsDepth)
+                Problem = TooDeep(Line, Reader.columnNumber());
+            else if (++Elements > MaxSettingsElements)
+                Problem = BeyondBound(
+                    QStringLiteral("more than %1 elements").arg(MaxSettingsElements), Line);
+            else if (Count > MaxSettingsAttributesPerElement)
+                Problem = BeyondBound(QStringLiteral("an element with more than %1 attributes")
+                                          .arg(MaxSettingsAttributesPerElement),
+                                      Line);
+            else if (Attributes > MaxSettingsAttributes)
+                Problem = BeyondBound(
+                    QStringLiteral("more than %1 attributes").arg(MaxSettingsAttributes), Line);
+        }
+        if (!Problem.isEmpty()) {
             if (Error)
-                *Error = QStringLiteral("nests elements deeper than %1 levels (line %2, column "
-                                        "%3), far more than a settings file holds.")
-                             .arg(MaxSettingsDepth)
-                             .arg(Reader.lineNumber())
-                             .arg(Reader.columnNumber());
+                *Error = Problem;
             return false;
         }
-        if (Token == QXmlStreamReader::EndElement)
-            --Depth;
     }
     QString Message;
     int Line = 0;

@@ -34,15 +34,28 @@ bool ParseStoredBoolean(const QString& Text, bool Default);
 // which the settings writer adds them.
 QByteArray SettingsDocumentBytes(const QDomDocument& Document);
 
-// A settings file holds a few hundred bytes and three levels of elements.
-// Anything far beyond that is refused unread, as a malformed file is: the
-// DOM's time grows with the square of the nesting depth.
+// A settings file holds a few hundred bytes and three levels of elements:
+// about 25 elements, 30 attributes (6 on one element) and no other markup
+// than comments a hand may add. Anything far beyond that is refused unread,
+// as a malformed file is: the DOM's time grows with the square of the nesting
+// depth, and the XML reader's with the square of the attributes of one
+// element; within these bounds any file up to the size limit reads in a time
+// that grows no faster than the file.
 constexpr qint64 MaxSettingsFileBytes = qint64(1024) * 1024;
 constexpr int MaxSettingsDepth = 32;
+constexpr int MaxSettingsElements = 1024;
+constexpr int MaxSettingsAttributesPerElement = 64;
+constexpr int MaxSettingsAttributes = 1024;
+// Every node: elements, texts, comments, processing instructions, CDATA
+// sections and declarations.
+constexpr int MaxSettingsNodes = 8192;
+// References to entities other than the five predefined ones (a file written
+// by the program holds none); each expands to at most 4096 characters.
+constexpr int MaxSettingsEntityReferences = 256;
 
 // Parses the bytes of a settings file; false, with the reason in *Error, when
-// they are not well-formed XML or nest elements deeper than MaxSettingsDepth
-// (the document element is level 1). The caller keeps to MaxSettingsFileBytes.
+// they are not well-formed XML or go beyond one of the bounds above (the
+// document element is level 1). The caller keeps to MaxSettingsFileBytes.
 bool ParseSettingsDocument(const QByteArray& Bytes, QDomDocument& Document, QString* Error);
 
 // Moves the settings file (or whatever stands under its name) aside to the

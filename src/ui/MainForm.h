@@ -109,8 +109,9 @@ public:
     // ---- settings (MainSettings.cpp) -----------------------------------------------
     void LoadDefaults();
     // Returns false, with the reason in *Error, when the file is there but
-    // cannot be read, is too large or too deep, or is not XML; nothing has
-    // been read then, and the file has been set aside.
+    // cannot be read, goes beyond the reading bounds, or is not XML; nothing
+    // has been read then, and the file has been set aside. Also false when
+    // the file is a link to nothing, which is left as it is.
     bool LoadSettings(QString* Error = nullptr);
     // The values of a parsed settings document into the state, brought into range.
     void ReadSettingsDocument(const QDomDocument& Document);
@@ -302,6 +303,11 @@ private:
     // Set when the file could be neither read nor set aside at start-up: the
     // close then leaves it as it is rather than write over it.
     bool fKeepSettingsFile = false;
+    // Where the settings file's link points when that was not there at
+    // start-up: the close saves nothing rather than make the target over
+    // settings it never read.
+    QString fMissingLinkTarget;
+    QString MissingLinkText() const;
     void SettingsToControls();
     void btLoadDefaultsClick(QObject* Sender);
 

@@ -38,11 +38,28 @@ void TfmMain::LoadDefaults() {
     IPPort = PortRange.Default;
 }
 
+QString TfmMain::MissingLinkText() const {
+    return QStringLiteral("it is a link to \"%1\", which is not there")
+        .arg(QDir::toNativeSeparators(fMissingLinkTarget));
+}
+
 bool TfmMain::LoadSettings(QString* Error) {
     const QFileInfo Info(SettingsFileName);
+    const QString Shown = QDir::toNativeSeparators(SettingsFileName);
+    fMissingLinkTarget.clear();
+    if (Info.isSymLink() && !Info.exists()) {
+        // Perhaps a folder not mounted yet: the link stays as the operator made it.
+        fMissingLinkTarget = Info.symLinkTarget();
+        if (Error)
+            *Error = QStringLiteral("The settings file \"%1\" could not be read: %2.\n\nThe "
+                                    "defaults are used. The link is left as it is, and the "
+                                    "settings will not be saved through it when the program "
+                                    "closes.")
+                         .arg(Shown, MissingLinkText());
+        return false;
+    }
     if (!Info.exists())
         return true;
-    const QString Shown = QDir::toNativeSeparators(SettingsFileName);
     // What is wrong with the file, completing "The settings file "..." ".
     QString Problem;
     QDomDocument Document;
@@ -256,6 +273,13 @@ QByteArray TfmMain::SettingsBytes() const {
 
 bool TfmMain::SaveSettings(QString* Error) {
     const QString Shown = QDir::toNativeSeparators(SettingsFileName);
+    if (!fMissingLinkTarget.isEmpty()) {
+        if (Error)
+            *Error = QStringLiteral("The settings could not be saved to \"%1\": %2.\n\nThe link "
+                                    "is left as it was.")
+                         .arg(Shown, MissingLinkText());
+        return false;
+    }
     if (fKeepSettingsFile) {
         if (Error)
             *Error = QStringLiteral("The settings could not be saved to \"%1\": the file there "

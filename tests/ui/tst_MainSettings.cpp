@@ -60,6 +60,8 @@ private slots:
     void takenBadNames();
     void fileThatCannotBeSetAsideIsNotOverwritten();
     void saveWhenTheFolderWentAway();
+    void linkedSettingsFile_data();
+    void linkedSettingsFile();
 };
 
 static QByteArray Golden() {
@@ -970,6 +972,67 @@ void TMainSettingsTest::saveWhenTheFolderWentAway() {
     QVERIFY2(Error.contains(QStringLiteral("There is no settings file there now.")),
              qPrintable(Error));
     QVERIFY2(!Error.contains(QStringLiteral("left as it was")), qPrintable(Error));
+}
+
+void TMainSettingsTest::linkedSettingsFile_data() {
+    QTest::addColumn<bool>("TargetThere");
+    QTest::newRow("link to a file") << true;
+    QTest::newRow("link to nothing") << false;
+}
+
+// A settings file linked from elsewhere is read and saved through its link;
+// a link to nothing is told at start-up and at close, and left as it is.
+void TMainSettingsTest::linkedSettingsFile() {
+    QFETCH(bool, TargetThere);
+    TTempSettings Temp;
+    QVERIFY(QDir().mkpath(Temp.SettingsFolder()));
+    const QString Target = Temp.Root() + QStringLiteral("/share/Settings.xml");
+    if (TargetThere) {
+        QVERIFY(QDir().mkpath(Temp.Root() + QStringLiteral("/share")));
+        QFile File(Target);
+        QVERIFY(File.open(QIODevice::WriteOnly));
+        TNumbers Stored = Defaults;
+        Stored[3] = 40; // fader start
+        File.write(NumbersFile(Stored));
+    }
+    QVERIFY(QFile::link(Target, Temp.SettingsFile()));
+    const QString Told = QStringLiteral("it is a link to \"%1\", which is not there.")
+                             .arg(QDir::toNativeSeparators(Target));
+    TMessageBoxAnswer Answering(QMessageBox::Ok);
+    {
+        TfmMain Main;
+        if (TargetThere) {
+            QCOMPARE(Answering.Texts, QStringList());
+            QCOMPARE(Main.FaderStart, 40);
+        } else {
+            QCOMPARE(Answering.Texts.size(), 1);
+            QVERIFY2(Answering.Texts[0].startsWith(
+                         QStringLiteral("The settings file \"%1\" could not be read: ")
+                             .arg(QDir::toNativeSeparators(Temp.SettingsFile())) +
+                         Told),
+                     qPrintable(Answering.Texts[0]));
+            QCOMPARE(StoredNumbers(Main), Defaults);
+        }
+        Main.show();
+        Main.FaderStart = 41;
+        Main.close();
+    }
+    QVERIFY(QFileInfo(Temp.SettingsFile()).isSymLink());
+    if (TargetThere) {
+        QCOMPARE(Answering.Texts, QStringList());
+        QVERIFY(ReadFile(Target).contains("<Start>41</Start>"));
+    } else {
+        QCOMPARE(Answering.Texts.size(), 2);
+        QVERIFY2(Answering.Texts[1].startsWith(
+                     QStringLiteral("The settings could not be saved to \"%1\": ")
+                         .arg(QDir::toNativeSeparators(Temp.SettingsFile())) +
+                     Told),
+                 qPrintable(Answering.Texts[1]));
+        QCOMPARE(Answering.Icon, QMessageBox::Critical);
+        QVERIFY(!QFileInfo::exists(Target));
+        QCOMPARE(QDir(Temp.SettingsFolder()).entryList(QDir::Files | QDir::System),
+                 QStringList{QStringLiteral("Settings.xml")});
+    }
 }
 
 QTEST_MAIN(TMainSettingsTest)
