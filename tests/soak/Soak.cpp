@@ -7,8 +7,9 @@
 // and the channel data window open. A timer on the window thread presses
 // real controls through key and mouse events; a receiver thread checks that
 // each packet has the E1.31 data packet layout, that every frame carries
-// universes 1..12 in order under one sequence number and that sequence
-// numbers advance by one from frame to frame. The port, the host and the
+// universes 1..12 in order under one sequence number, that sequence numbers
+// advance by one from frame to frame, and that every packet's start code and
+// slots are what the window showed while its frame went out. The port, the host and the
 // universe range are never touched, so every frame must arrive. The run
 // starts in unicast and goes back and forth between unicast and multicast;
 // each switch ends the old streams with Stream_Terminated packets, which
@@ -38,6 +39,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -47,6 +49,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <string>
@@ -66,6 +69,12 @@ constexpr int MoveIntervalMs = 10;
 constexpr int LargestGapMs = 2000;
 constexpr std::size_t FaultsKept = 20;
 constexpr std::size_t MovesKept = 40;
+// The window changes its levels at most a few hundred times a second: this
+// keeps the last several seconds, far more than a packet takes to arrive.
+constexpr std::size_t LevelStatesKept = 2048;
+// A packet's levels wait for the window thread to look at its levels after
+// the frame; it looks between any two events, so a longer wait is a stall.
+constexpr auto LongestJudgeWait = std::chrono::seconds(10);
 
 long ResidentKb() {
     std::ifstream Statm("/proc/self/statm");
@@ -95,6 +104,98 @@ long ReceiveBufferDrops() {
     return -1;
 }
 
+// ---- the levels -----------------------------------------------------------------
+
+// The states the window's levels went through (the shown page's level buffer,
+// the start code in slot 0), each with the frames that may carry it.
+//
+// The window thread looks at its levels only where no handler is under way:
+// around each event it dispatches from its loop and after each step of the
+// operator, and reads the sequence number each time. A state first seen at a
+// look came about after the look before, so no frame finished by then (sequence
+// number below that look's) carries it; it stays until a look finds another
+// state, so no frame begun after that look (sequence number above it) does.
+// Frames are counted without wrapping at 256: the window looks far more often
+// than every 128 frames.
+class TLevelHistory {
+public:
+    TLevelHistory() : fStates(LevelStatesKept) {}
+
+    // Window thread.
+    void Look(const TDMXArray& Levels, uint8_t Sequence) {
+        std::lock_guard<std::mutex> Guard(fLock);
+        const uint64_t Now =
+            fLooked ? fLatest + uint8_t(Sequence - uint8_t(fLatest)) : uint64_t(Sequence);
+        if (fCount == 0 || Newest().Levels != Levels) {
+            if (fCount > 0)
+                Newest().Until = Now;
+            fNext = (fNext + 1) % fStates.size();
+            fCount = std::min(fCount + 1, fStates.size());
+            Newest() = {Levels, fLooked ? fLatest : 0, UINT64_MAX};
+            ++fSeen;
+        }
+        fLatest = Now;
+        fLooked = true;
+    }
+    // The sender has stopped: every frame it sent can be judged.
+    void Close() {
+        std::lock_guard<std::mutex> Guard(fLock);
+        fClosed = true;
+    }
+
+    enum class TVerdict { Wait, Match, Mismatch, Forgotten };
+    // Receiving thread: whether Slots (start code and 512 slots) are what the
+    // window showed during frame Frame. The start code and the levels are
+    // judged apart: one key or click may change both (a start code typed is
+    // taken when the click leaves its edit), each at its own moment. On a
+    // mismatch, Expected is the newest state the frame may carry.
+    TVerdict Judge(uint64_t Frame, const uint8_t* Slots, TDMXArray& Expected) const {
+        std::lock_guard<std::mutex> Guard(fLock);
+        if (!fClosed && (!fLooked || Frame >= fLatest))
+            return TVerdict::Wait;
+        bool Candidate = false;
+        bool StartCode = false;
+        bool Levels = false;
+        for (std::size_t Back = 0; Back < fCount && !(StartCode && Levels); ++Back) {
+            const TState& State = fStates[(fNext + fStates.size() - Back) % fStates.size()];
+            if (State.Until < Frame)
+                break;
+            if (State.From > Frame)
+                continue;
+            if (!Candidate)
+                Expected = State.Levels;
+            Candidate = true;
+            StartCode = StartCode || State.Levels[0] == Slots[0];
+            Levels = Levels || std::equal(State.Levels.begin() + 1, State.Levels.end(), Slots + 1);
+        }
+        if (!Candidate)
+            return TVerdict::Forgotten;
+        return StartCode && Levels ? TVerdict::Match : TVerdict::Mismatch;
+    }
+    std::size_t States() const {
+        std::lock_guard<std::mutex> Guard(fLock);
+        return fSeen;
+    }
+
+private:
+    struct TState {
+        TDMXArray Levels{};
+        uint64_t From = 0;  // the first frame that may carry it
+        uint64_t Until = 0; // the last
+    };
+    TState& Newest() { return fStates[fNext]; }
+    const TState& Newest() const { return fStates[fNext]; }
+
+    mutable std::mutex fLock;
+    std::vector<TState> fStates; // a ring, newest at fNext
+    std::size_t fNext = 0;
+    std::size_t fCount = 0;
+    std::size_t fSeen = 0;
+    uint64_t fLatest = 0; // the frame counter at the last look
+    bool fLooked = false;
+    bool fClosed = false;
+};
+
 // ---- the wire ------------------------------------------------------------------
 
 // Checks packets in arrival order. Loopback delivers datagrams in the order
@@ -102,12 +203,15 @@ long ReceiveBufferDrops() {
 class TWireCheck {
 public:
     // Reference: a packet of the sender, for the fields that never change.
-    explicit TWireCheck(std::vector<uint8_t> Reference) : fReference(std::move(Reference)) {}
+    TWireCheck(std::vector<uint8_t> Reference, const TLevelHistory& Levels)
+        : fReference(std::move(Reference)), fLevels(Levels) {}
 
     void Packet(const TReceivedPacket& P) {
         ++fPackets;
         if (!Wellformed(P))
             return;
+        QueueLevels(P);
+        JudgeLevels();
         const int Universe = P.Universe();
         const uint8_t Sequence = P.Sequence();
         if (!fStarted) {
@@ -160,8 +264,34 @@ public:
         Advance();
     }
 
+    // Judges the levels of the packets whose frames the window has looked past.
+    void JudgeLevels() {
+        while (!fPending.empty()) {
+            const TPendingLevels& P = fPending.front();
+            TDMXArray Expected{};
+            const TLevelHistory::TVerdict Verdict =
+                fLevels.Judge(P.Frame, P.Slots.data(), Expected);
+            if (Verdict == TLevelHistory::TVerdict::Wait) {
+                if (std::chrono::steady_clock::now() - P.Arrival < LongestJudgeWait)
+                    return;
+                Fault("the levels of sequence " + std::to_string(P.Sequence) +
+                      " could not be judged: the window thread looked at none for " +
+                      std::to_string(LongestJudgeWait.count()) + " s");
+            } else if (Verdict == TLevelHistory::TVerdict::Forgotten) {
+                Fault("the levels of sequence " + std::to_string(P.Sequence) +
+                      " came too late to be judged");
+            } else if (Verdict == TLevelHistory::TVerdict::Mismatch) {
+                LevelFault(P, Expected);
+            } else {
+                ++fLevelsJudged;
+            }
+            fPending.pop_front();
+        }
+    }
+
     // After the sender stopped: a frame begun is finished before it stops.
     void Finish() {
+        JudgeLevels();
         if (fInFrame)
             Fault("the last frame (" + std::to_string(fSequence) + ") ended after universe " +
                   std::to_string(fNextUniverse - 1));
@@ -175,8 +305,52 @@ public:
     long LargestGap() const { return fLargestGap; }
     uint64_t FaultCount() const { return fFaultCount; }
     const std::vector<std::string>& Faults() const { return fFaults; }
+    uint64_t LevelsJudged() const { return fLevelsJudged; }
 
 private:
+    struct TPendingLevels {
+        uint64_t Frame = 0;
+        int Universe = 0;
+        uint8_t Sequence = 0;
+        std::chrono::steady_clock::time_point Arrival;
+        TDMXArray Slots{};
+    };
+
+    // Numbers the packet's frame without wrapping: from 0 at the sender's
+    // start (no more than a few frames go elsewhere before the receiver's
+    // port is set), onwards by the difference to the packet before.
+    void QueueLevels(const TReceivedPacket& P) {
+        const uint8_t Sequence = P.Sequence();
+        fFrameNumber = fNumbered ? fFrameNumber + uint8_t(Sequence - fLastNumbered) : Sequence;
+        fNumbered = true;
+        fLastNumbered = Sequence;
+        TPendingLevels Pending;
+        Pending.Frame = fFrameNumber;
+        Pending.Universe = P.Universe();
+        Pending.Sequence = Sequence;
+        Pending.Arrival = P.Arrival;
+        std::copy_n(P.Bytes.begin() + long(SACNOffset::DMX), Pending.Slots.size(),
+                    Pending.Slots.begin());
+        fPending.push_back(Pending);
+    }
+
+    void LevelFault(const TPendingLevels& P, const TDMXArray& Expected) {
+        // The first slot that differs, else the start code.
+        std::size_t First = 0;
+        int Differ = 0;
+        for (std::size_t Slot = Expected.size() - 1; Slot >= 1; --Slot)
+            if (P.Slots[Slot] != Expected[Slot]) {
+                First = Slot;
+                ++Differ;
+            }
+        const std::string What =
+            First == 0 ? std::string("start code") : "slot " + std::to_string(First);
+        Fault("universe " + std::to_string(P.Universe) + ", sequence " +
+              std::to_string(P.Sequence) + ": " + What + " was " + std::to_string(P.Slots[First]) +
+              " where the window showed " + std::to_string(Expected[First]) + " (" +
+              std::to_string(Differ) + " slots differ from the levels last shown for the frame)");
+    }
+
     void Advance() {
         if (++fNextUniverse > LastUniverse) {
             fInFrame = false;
@@ -224,6 +398,12 @@ private:
     }
 
     std::vector<uint8_t> fReference;
+    const TLevelHistory& fLevels;
+    std::deque<TPendingLevels> fPending;
+    uint64_t fFrameNumber = 0;
+    uint8_t fLastNumbered = 0;
+    bool fNumbered = false;
+    uint64_t fLevelsJudged = 0;
     bool fStarted = false;
     bool fInFrame = false;
     bool fSeenFrame = false; // a frame has begun since the start
@@ -244,8 +424,9 @@ private:
 // thread has ended.
 class TReceiverThread {
 public:
-    TReceiverThread(TSacnReceiver& Receiver, std::vector<uint8_t> Reference)
-        : fReceiver(Receiver), fCheck(std::move(Reference)) {
+    TReceiverThread(TSacnReceiver& Receiver, std::vector<uint8_t> Reference,
+                    const TLevelHistory& Levels)
+        : fReceiver(Receiver), fCheck(std::move(Reference), Levels) {
         fThread = std::jthread([this](std::stop_token Stop) { Run(Stop); });
     }
     // Collects what is still on its way, then ends the thread.
@@ -263,12 +444,14 @@ public:
 
 private:
     void Run(std::stop_token Stop) {
-        while (!Stop.stop_requested())
-            if (auto Packet = fReceiver.Next(50)) {
+        while (!Stop.stop_requested()) {
+            if (auto Packet = fReceiver.Next(50))
                 fCheck.Packet(*Packet);
-                fFaultsSoFar.store(fCheck.FaultCount());
-                fPacketsSoFar.store(fCheck.Packets());
-            }
+            else
+                fCheck.JudgeLevels();
+            fFaultsSoFar.store(fCheck.FaultCount());
+            fPacketsSoFar.store(fCheck.Packets());
+        }
     }
 
     TSacnReceiver& fReceiver;
@@ -283,9 +466,13 @@ private:
 // Presses random controls of the main window and the channel data window the
 // way an operator would, except the port, the host, the universe range, the
 // frame delay, frame repeat, the chase delay, "Defaults" and the about box.
+// Stepped runs after each key or click, when its handlers have finished.
 class TOperator {
 public:
-    TOperator(TfmMain& Form, uint32_t Seed) : fForm(Form), fRandom(Seed) { BuildMoves(); }
+    TOperator(TfmMain& Form, uint32_t Seed, std::function<void()> Stepped)
+        : fForm(Form), fRandom(Seed), fStepped(std::move(Stepped)) {
+        BuildMoves();
+    }
 
     void Move() {
         const std::size_t Index = Pick(fMoves.size());
@@ -322,28 +509,38 @@ private:
     void ClickTab(int Page) {
         QTabBar* Bar = fForm.PageControl->tabBar();
         QTest::mouseClick(Bar, Qt::LeftButton, {}, Bar->tabRect(Page).center());
+        fStepped();
     }
     void Click(QWidget* Button) {
         Reveal(Button);
         QTest::mouseClick(Button, Qt::LeftButton);
+        fStepped();
+    }
+    void Key(QWidget* Target, Qt::Key Key, Qt::KeyboardModifiers Modifiers = {}) {
+        QTest::keyClick(Target, Key, Modifiers);
+        fStepped();
     }
     void SlideKey(TVSlider* Slider) {
         static const Qt::Key Keys[] = {Qt::Key_Up,       Qt::Key_Down, Qt::Key_PageUp,
                                        Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End};
         Reveal(Slider);
-        QTest::keyClick(Slider, Keys[Pick(std::size(Keys))]);
+        Key(Slider, Keys[Pick(std::size(Keys))]);
     }
     void EditKey(TSpinEdit* Edit) {
         Reveal(Edit);
         QSpinBox* Editor = Edit->Editor();
         if (Edit->TypedEntry() && Pick(3) == 0) {
-            // Types a number within range over the whole text.
-            QTest::keyClick(Editor, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(Editor, QString::number(Between(Edit->Min(), Edit->Max())));
+            // Types a number within range over the whole text, a key at a
+            // time: each digit may send levels of its own.
+            Key(Editor, Qt::Key_A, Qt::ControlModifier);
+            for (const QChar Digit : QString::number(Between(Edit->Min(), Edit->Max()))) {
+                QTest::keyClick(Editor, Digit.toLatin1());
+                fStepped();
+            }
             return;
         }
         static const Qt::Key Keys[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown};
-        QTest::keyClick(Editor, Keys[Pick(std::size(Keys))]);
+        Key(Editor, Keys[Pick(std::size(Keys))]);
     }
 
     void BuildMoves() {
@@ -394,7 +591,7 @@ private:
                               Reveal(Combo);
                               static const Qt::Key Keys[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Home,
                                                              Qt::Key_End};
-                              QTest::keyClick(Combo, Keys[Pick(std::size(Keys))]);
+                              Key(Combo, Keys[Pick(std::size(Keys))]);
                           }});
         fMoves.push_back({"btChasePause, steps, btChaseStart", [this] {
                               Click(fForm.btChasePause);
@@ -427,24 +624,62 @@ private:
                  Grid->scrollTo(Cell);
                  QTest::mouseClick(Grid->viewport(), Pick(2) ? Qt::LeftButton : Qt::RightButton, {},
                                    Grid->visualRect(Cell).center());
+                 fStepped();
              }});
-        fMoves.push_back(
-            {"grid keys", [this] {
-                 static const Qt::Key Keys[] = {Qt::Key_Up,    Qt::Key_Down,     Qt::Key_Left,
-                                                Qt::Key_Right, Qt::Key_PageDown, Qt::Key_Home};
-                 QTest::keyClick(fmUniverseData->grUniverseData, Keys[Pick(std::size(Keys))]);
-             }});
+        fMoves.push_back({"grid keys", [this] {
+                              static const Qt::Key Keys[] = {Qt::Key_Up,       Qt::Key_Down,
+                                                             Qt::Key_Left,     Qt::Key_Right,
+                                                             Qt::Key_PageDown, Qt::Key_Home};
+                              Key(fmUniverseData->grUniverseData, Keys[Pick(std::size(Keys))]);
+                          }});
         fMoves.push_back({"btViewChannels twice", [this] {
-                              QTest::mouseClick(fForm.btViewChannels, Qt::LeftButton);
-                              QTest::mouseClick(fForm.btViewChannels, Qt::LeftButton);
+                              Click(fForm.btViewChannels);
+                              Click(fForm.btViewChannels);
                           }});
     }
 
     TfmMain& fForm;
     std::mt19937 fRandom;
+    std::function<void()> fStepped;
     std::vector<TMove> fMoves;
     std::deque<std::string> fHistory;
     uint64_t fCount = 0;
+};
+
+// The levels the window shows for the wire: the shown page's level buffer,
+// the start code as set in slot 0.
+TDMXArray ShownLevels(const TfmMain& Form) {
+    const int Page = Form.PageControl->currentIndex();
+    TDMXArray Levels = Page == ChaserPage   ? Form.ChaserLevels
+                       : Page == FadersPage ? Form.FaderLevels
+                                            : Form.RGBLevels;
+    Levels[0] = uint8_t(Form.edStartCode->Value());
+    return Levels;
+}
+
+// Runs Look before and after each event the window thread's loop dispatches
+// (not those sent inside a handler): there no handler is under way.
+class TSoakApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    std::function<void()> Look;
+
+    bool notify(QObject* Receiver, QEvent* Event) override {
+        if (QThread::currentThread() != thread())
+            return QApplication::notify(Receiver, Event);
+        const bool Outer = fDepth == 0 && Look;
+        if (Outer)
+            Look();
+        ++fDepth;
+        const bool Done = QApplication::notify(Receiver, Event);
+        --fDepth;
+        if (Outer && Look)
+            Look();
+        return Done;
+    }
+
+private:
+    int fDepth = 0; // events under way on the window thread
 };
 
 // The offscreen platform says so each time the channel data window is shown.
@@ -516,7 +751,7 @@ int main(int argc, char* argv[]) {
     // No desktop needed: the window runs offscreen unless told otherwise.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication Application(argc, argv);
+    TSoakApplication Application(argc, argv);
     OtherMessages = qInstallMessageHandler(QuietOffscreen);
     TOptions Options;
     if (!ParseOptions(QApplication::arguments(), Options))
@@ -544,11 +779,17 @@ int main(int argc, char* argv[]) {
     const long DropsBefore = ReceiveBufferDrops();
 
     auto Form = std::make_unique<TfmMain>();
+    TLevelHistory Levels;
+    const auto Look = [&] {
+        Levels.Look(ShownLevels(*Form), Form->SACNSender->SequenceNumber.load());
+    };
+    Look();
+    Application.Look = Look;
     Form->show();
-    TReceiverThread Receiving(Receiver, Form->SACNSender->Data());
+    TReceiverThread Receiving(Receiver, Form->SACNSender->Data(), Levels);
     SetUp(*Form, Receiver.Port());
 
-    TOperator Operator(*Form, Options.Seed);
+    TOperator Operator(*Form, Options.Seed, Look);
     std::vector<std::string> Faults;
     std::vector<long> Resident; // at the end of each whole minute
     QElapsedTimer Clock;
@@ -591,6 +832,9 @@ int main(int argc, char* argv[]) {
 
     // Closing stops the transmission thread after the frame under way.
     Form->close();
+    Look();
+    Levels.Close();
+    Application.Look = nullptr;
     Form.reset();
     const TWireCheck& Check = Receiving.Finish();
     const long Drops = ReceiveBufferDrops() - DropsBefore;
@@ -600,6 +844,8 @@ int main(int argc, char* argv[]) {
                 double(Ran) / 1000.0, (unsigned long long)(Operator.Count()),
                 (unsigned long long)(Check.Packets()), (unsigned long long)(Check.Frames()),
                 (unsigned long long)(Check.Skipped()), Check.LargestGap());
+    std::printf("soak: the levels of %llu packets matched the window's, %zu states of them shown\n",
+                (unsigned long long)(Check.LevelsJudged()), Levels.States());
     if (Resident.size() >= 2) {
         const long Growth = *std::max_element(Resident.begin() + 1, Resident.end()) - Resident[0];
         std::printf("soak: resident memory grew %ld kB after the first minute (limit %ld kB)\n",
