@@ -41,9 +41,9 @@ TReadFigure TimeLoad(TfmMain& Form, const TTempSettings& Temp, const QByteArray&
         Temp.WriteSettings(Content);
         const auto Start = std::chrono::steady_clock::now();
         Figure.Read = Form.LoadSettings();
-        const double Ms = std::chrono::duration<double, std::milli>(
-                              std::chrono::steady_clock::now() - Start)
-                              .count();
+        const double Ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start)
+                .count();
         Figure.WorstMs = std::max(Figure.WorstMs, Ms);
     }
     return Figure;
@@ -69,8 +69,9 @@ int main(int argc, char** argv) {
     QByteArray Floor = Form.SettingsBytes();
     const QByteArray End = "</Settings>\r\n";
     Floor.chop(End.size());
-    Floor += "<!--" + QByteArray(std::max<qsizetype>(0, Size - Floor.size() - End.size() - 7), 'x') +
-             "-->" + End;
+    Floor += "<!--" +
+             QByteArray(std::max<qsizetype>(0, Size - Floor.size() - End.size() - 7), 'x') + "-->" +
+             End;
     const TReadFigure FloorFigure = TimeLoad(Form, Temp, Floor, Runs);
 
     std::printf("settings read at %lld KiB, worst of %d runs, load average %.2f\n",

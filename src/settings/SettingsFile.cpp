@@ -205,9 +205,9 @@ QString MarkupBeyondBounds(const QByteArray& Bytes) {
     while (i < Size) {
         const char C = Bytes[i];
         if (C == '&' && !CountReference(i + 1))
-            return BeyondBound(QStringLiteral("more than %1 entity references")
-                                   .arg(MaxSettingsEntityReferences),
-                               LineAt(Bytes, i));
+            return BeyondBound(
+                QStringLiteral("more than %1 entity references").arg(MaxSettingsEntityReferences),
+                LineAt(Bytes, i));
         if (C != '<') {
             ++i;
             continue;

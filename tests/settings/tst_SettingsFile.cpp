@@ -312,8 +312,8 @@ void TSettingsFileTest::fuzzSeedsHoldEveryName() {
     for (const QString& Path : Written) {
         const qsizetype At = Path.indexOf(QLatin1Char('@'));
         const QString Name = Path.mid(std::max(At, Path.lastIndexOf(QLatin1Char('/'))) + 1);
-        const QByteArray Entry = At >= 0 ? "\" " + Name.toUtf8() + "=\\\"\""
-                                         : "\"<" + Name.toUtf8();
+        const QByteArray Entry =
+            At >= 0 ? "\" " + Name.toUtf8() + "=\\\"\"" : "\"<" + Name.toUtf8();
         if (!Dictionary.contains(Entry))
             NotNamed << Path;
     }

@@ -38,16 +38,14 @@ inline QList<TSettingsShape> SettingsShapes() {
     static const QByteArray Declaration("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
     const QByteArray Open = Declaration + "<Settings><General>";
     const QByteArray Close = "</General></Settings>";
-    const auto Same = [](const char* Unit) {
-        return [Unit](int) { return QByteArray(Unit); };
-    };
+    const auto Same = [](const char* Unit) { return [Unit](int) { return QByteArray(Unit); }; };
     const auto Shape = [](const QByteArray& Head, const QByteArray& Tail,
                           std::function<QByteArray(int)> Unit) {
         return [=](qsizetype Size) { return RepeatedShape(Head, Tail, Size, Unit); };
     };
     QList<TSettingsShape> Shapes{
-        {"attributes on one element", Shape(Open + "<IP", "/>" + Close,
-                                             [](int i) { return " a" + ShapeNumber(i) + "=\"0\""; })},
+        {"attributes on one element",
+         Shape(Open + "<IP", "/>" + Close, [](int i) { return " a" + ShapeNumber(i) + "=\"0\""; })},
         {"attributes after a comment opener in an entity",
          Shape(Declaration + "<!DOCTYPE Settings [<!ENTITY e \"<!--\">]><Settings><General><IP",
                "/><!-- -->" + Close, [](int i) { return " a" + ShapeNumber(i) + "=\"0\""; })},
@@ -65,30 +63,32 @@ inline QList<TSettingsShape> SettingsShapes() {
         {"long attribute value", Shape(Open + "<IP Port=\"", "\"/>" + Close, Same("9"))},
         {"text between comments",
          Shape(Open + "<SourceName>", "</SourceName>" + Close, Same("t<!---->"))},
-        {"text between elements", Shape(Open + "<SourceName>", "</SourceName>" + Close,
-                                        Same("t<X/>"))},
+        {"text between elements",
+         Shape(Open + "<SourceName>", "</SourceName>" + Close, Same("t<X/>"))},
         {"character references",
          Shape(Open + "<SourceName>", "</SourceName>" + Close, Same("&#65;"))},
-        {"predefined entities", Shape(Open + "<SourceName>", "</SourceName>" + Close, Same("&amp;"))},
+        {"predefined entities",
+         Shape(Open + "<SourceName>", "</SourceName>" + Close, Same("&amp;"))},
         {"references in an attribute", Shape(Open + "<IP Port=\"", "\"/>" + Close, Same("&#57;"))},
         {"entity references",
          Shape(Declaration + "<!DOCTYPE Settings [<!ENTITY e \"x\">]><Settings><General>"
                              "<SourceName>",
                "</SourceName>" + Close, Same("&e;"))},
-        {"entity expanding to a tag",
-         Shape(Declaration + "<!DOCTYPE Settings [<!ENTITY e \"<IP" + [] {
-             QByteArray Attributes;
-             for (int i = 0; i < 400; ++i)
-                 Attributes += " a" + ShapeNumber(i) + "='0'";
-             return Attributes;
-         }() + "/>\">]><Settings><General>",
-               Close, Same("&e;"))},
-        {"nested entities",
-         Shape(Declaration + "<!DOCTYPE Settings [<!ENTITY a \"aaaaaaaaaa\">"
-                             "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
-                             "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
-                             "<Settings><General><SourceName>",
-               "</SourceName>" + Close, Same("&c;"))},
+        {"entity expanding to a tag", Shape(
+                                          Declaration + "<!DOCTYPE Settings [<!ENTITY e \"<IP" +
+                                              [] {
+                                                  QByteArray Attributes;
+                                                  for (int i = 0; i < 400; ++i)
+                                                      Attributes += " a" + ShapeNumber(i) + "='0'";
+                                                  return Attributes;
+                                              }() +
+                                              "/>\">]><Settings><General>",
+                                          Close, Same("&e;"))},
+        {"nested entities", Shape(Declaration + "<!DOCTYPE Settings [<!ENTITY a \"aaaaaaaaaa\">"
+                                                "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                                                "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
+                                                "<Settings><General><SourceName>",
+                                  "</SourceName>" + Close, Same("&c;"))},
         {"entity declarations",
          Shape(Declaration + "<!DOCTYPE Settings [", "]><Settings/>",
                [](int i) { return "<!ENTITY e" + ShapeNumber(i) + " \"x\">"; })},
@@ -101,7 +101,8 @@ inline QList<TSettingsShape> SettingsShapes() {
          Shape(Open + "<IP", "/>" + Close,
                [](int i) { return " xmlns:p" + ShapeNumber(i) + "=\"u\""; })},
         {"attributes, not well-formed at the end",
-         Shape(Open + "<IP", "/>" + Close + "<", [](int i) { return " a" + ShapeNumber(i) + "=\"0\""; })},
+         Shape(Open + "<IP", "/>" + Close + "<",
+               [](int i) { return " a" + ShapeNumber(i) + "=\"0\""; })},
     };
     return Shapes;
 }
