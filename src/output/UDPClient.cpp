@@ -192,8 +192,6 @@ bool TUDPClient::SendBuffer(const uint8_t* Data, std::size_t Size, std::string* 
         if (Code == EINTR)
             continue;
 #endif
-        // Built only on failure: a sent datagram allocates nothing here.
-        std::string Text = SystemText(Code) + " (" + fHost + ":" + std::to_string(fPort) + ")";
 #ifdef _WIN32
         const bool Unreachable = Code == WSAENETUNREACH || Code == WSAEHOSTUNREACH;
         const bool Gone = Code == WSAEADDRNOTAVAIL || Code == WSAENETDOWN;
@@ -201,10 +199,18 @@ bool TUDPClient::SendBuffer(const uint8_t* Data, std::size_t Size, std::string* 
         const bool Unreachable = Code == ENETUNREACH || Code == EHOSTUNREACH;
         const bool Gone = Code == ENODEV || Code == EADDRNOTAVAIL || Code == ENETDOWN;
 #endif
+        // Built only on failure: a sent datagram allocates nothing here.
+        std::string Text;
         if (Unreachable)
-            Text = std::string(NoRoute) + ": " + Text;
+            (Text += NoRoute) += ": ";
         else if (Gone)
-            Text = std::string(InterfaceGone) + ": " + Text;
+            (Text += InterfaceGone) += ": ";
+        Text += SystemText(Code);
+        Text += " (";
+        Text += fHost;
+        Text += ':';
+        Text += std::to_string(fPort);
+        Text += ')';
         return Fail(Text);
     }
 }

@@ -24,6 +24,7 @@
 class QDomDocument;
 class QGroupBox;
 class QLabel;
+class QStatusBar;
 class QTabWidget;
 class QTimer;
 class QToolBar;
@@ -126,7 +127,7 @@ public:
     TToolButton* btAbout = nullptr;
     // "Stop" / "Start": all output, F6.
     TToolButton* btOutput = nullptr;
-    // Beside the toolbar buttons: frames going out, and send failures.
+    // Under the pages: what output does, frames going out, send failures.
     TSendIndicator* laSending = nullptr;
     QTabWidget* PageControl = nullptr;
     QWidget* tsRGB = nullptr;
@@ -333,6 +334,8 @@ private:
     void ShowFrameRepeatState();
     QWidget* pnToolBar = nullptr;
     QToolBar* tbMain = nullptr;
+    // Under the pages: the send indicator.
+    QStatusBar* sbMain = nullptr;
     TToolButton* btNetwork = nullptr;
     // "RGB / Single"
     QGroupBox* gbRGB = nullptr;

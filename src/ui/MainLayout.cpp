@@ -21,11 +21,13 @@
 #include <QLabel>
 #include <QLayout>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <tuple>
@@ -245,10 +247,13 @@ void TfmMain::CreateControls() {
     tbMain->insertWidget(tbMain->actions().constLast(), btNetwork);
     actNetwork->SetHint(QStringLiteral("The network interface to send on, and the source name"));
     actNetwork->SetShortcut(QKeySequence(Qt::ALT | Qt::Key_N));
-    laSending = new TSendIndicator(tbMain, QStringLiteral("laSending"));
-    laSending->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    laSending->setContentsMargins(8, 0, 6, 0);
-    tbMain->addWidget(laSending);
+    // A line of its own under the pages: a failure and its remedy read whole
+    // there at any scale, where the strip beside the buttons cut them.
+    sbMain = new QStatusBar(this);
+    sbMain->setObjectName(QStringLiteral("sbMain"));
+    sbMain->setSizeGripEnabled(false);
+    laSending = new TSendIndicator(sbMain, QStringLiteral("laSending"));
+    sbMain->addWidget(laSending, 1);
     actUniverseData->SetHint(QStringLiteral("Show or hide the channel data window"));
     actUniverseData->SetShortcut(QKeySequence(Qt::Key_F2));
     actActive->SetShortcut(QKeySequence(Qt::Key_F5));
@@ -325,6 +330,16 @@ void TfmMain::CreateControls() {
                                QStringLiteral("Start"), UniverseRange, 34, 18, 50, 28);
     edEndUniverse = EditLeft(gbUniverse, QStringLiteral("edEndUniverse"), QStringLiteral("End"),
                              UniverseRange, 34, 44, 50, 28);
+    // Five-digit universes show whole in the window's font: the universe
+    // edits widen as their font needs, and the groups right of them move over.
+    const int UniverseGrow = std::max(0, edStartUniverse->Editor()->sizeHint().width() - 50);
+    if (UniverseGrow > 0) {
+        gbUniverse->resize(gbUniverse->width() + UniverseGrow, gbUniverse->height());
+        edStartUniverse->PlaceEdit(34, 18, 50 + UniverseGrow, 21, 28);
+        edEndUniverse->PlaceEdit(34, 44, 50 + UniverseGrow, 21, 28);
+        for (QGroupBox* Group : {gbChannel, gbFrame})
+            Group->move(Group->x() + UniverseGrow, Group->y());
+    }
     edStartChannel = EditLeft(gbChannel, QStringLiteral("edStartChannel"), QStringLiteral("Start"),
                               StartChannelRange, 34, 18, 50, 28);
     edEndChannel = EditLeft(gbChannel, QStringLiteral("edEndChannel"), QStringLiteral("End"),
@@ -458,7 +473,14 @@ void TfmMain::CreateControls() {
         ChainTabOrder(btToggle, Previous);
     }
 
-    setFixedSize(ClientWidth, ClientHeight);
+    // The window grows where its fonts need more room, never below its size.
+    const int Width = std::max(ClientWidth, gbFrame->geometry().right() + 1 + ClientWidth - 568);
+    pnToolBar->resize(Width, ToolbarHeight);
+    tbMain->resize(Width, ToolbarHeight);
+    PageControl->resize(Width, PageControlHeight);
+    const int BarHeight = sbMain->sizeHint().height();
+    sbMain->setGeometry(0, ClientHeight, Width, BarHeight);
+    setFixedSize(Width, ClientHeight + BarHeight);
 
     // ---- non-visual components ----------------------------------------------------
     DebugLogFile = std::make_unique<TLogFile>(10000);

@@ -27,8 +27,7 @@ QColor ReadableRed(const QPalette& Palette) {
 TSendIndicator::TSendIndicator(QWidget* Parent, const QString& Name) : QLabel(Parent) {
     setObjectName(Name);
     setTextFormat(Qt::RichText);
-    setWordWrap(true);
-    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // Selectable, so a failure's message can be copied into a report.
     setTextInteractionFlags(Qt::TextSelectableByMouse);
     fLampTimer.setSingleShot(true);
@@ -83,7 +82,8 @@ TSendIndicator::TFailureText TSendIndicator::DescribeFailure(const QString& Erro
                 QStringLiteral("Set the address of one host under \"IP Host / Port\", or choose "
                                "Multicast.")};
     if (StartsWith(Error, TUDPClient::NoRoute))
-        return {QStringLiteral("Send failed: no route; \"Network\" chooses the interface"),
+        return {QStringLiteral("Send failed: no route to the network; \"Network\" (Alt+N) chooses "
+                               "the interface"),
                 QStringLiteral("The system knows no way to that network (no default route, or "
                                "the wrong network). \"Network\" on the toolbar (Alt+N) chooses "
                                "the interface to send on.")};

@@ -322,7 +322,8 @@ void TKeyboardTest::SendIndicator() {
         const char* Remedy;
     } Failures[] = {
         {std::string(TUDPClient::NoRoute) + ": Network is unreachable (10.1.2.3:5568)",
-         "Send failed: no route; \"Network\" chooses the interface", "\"Network\" on the toolbar"},
+         "Send failed: no route to the network; \"Network\" (Alt+N) chooses the interface",
+         "\"Network\" on the toolbar"},
         {std::string(TUDPClient::InterfaceGone) + ": No such device (239.255.0.1:5568)",
          "Send failed: the network interface is gone", "comes back by itself"},
         {TSendFrame::UnicastAddressNeeded, "Send failed: unicast needs one host's address",
