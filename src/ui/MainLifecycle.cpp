@@ -65,12 +65,9 @@ void TfmMain::FormCreate() {
         InterfaceAddress = Address.value_or(0);
         fInterfaceMissing = !Address;
     }
-    UDPClient->SetInterface(InterfaceAddress);
-    UDPClient->SetPort(uint16_t(IPPort));
-    UDPClient->SetHost(IPHost.toStdString());
     // A failed open is not told here: the window's show tries again through
     // ApplyOutput, which tells the operator once.
-    UDPClient->SetActive(true);
+    RetargetOutput(true, false);
 
     move(MainFormPos->Left, MainFormPos->Top);
     KeepOnScreen(this);
@@ -88,7 +85,7 @@ void TfmMain::FormCreate() {
         FrameTimer.get());
     SendFrameThread->SetOnStreamsEnded(
         [](const std::string& Destination, uint16_t First, uint16_t Last, std::size_t Count) {
-            qCInfo(lcLumora, "Streams ended (%s): %zu universes of %u..%u", Destination.c_str(),
+            qCInfo(lcLumora, "Streams ended (%s): %zu of universes %u..%u", Destination.c_str(),
                    Count, unsigned(First), unsigned(Last));
         });
     // Stopped output stays silent from the start; running output sends its
