@@ -241,8 +241,9 @@ void TfmMain::ApplyOutputRunning() {
         // Starting: the levels as they stand go out at once.
         SendFrameThread->SetRunning(OutputRunning);
     }
+    // A repeat that starts sends at once; without one, a frame is asked for.
     ApplyFrameRepeat();
-    if (OutputRunning)
+    if (OutputRunning && !FrameTimer->Enabled())
         UpdateFrame();
     ShowSendState();
 }

@@ -92,7 +92,9 @@ public:
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override {
-        if (Event->type() == QEvent::Show)
+        // Only widgets' events: the window's notice wake-up is made on the
+        // transmission thread and handed over by Qt, unseen by the race checker.
+        if (Watched->isWidgetType() && Event->type() == QEvent::Show)
             if (auto* Box = qobject_cast<QMessageBox*>(Watched))
                 fOnShow(Box);
         return false;
@@ -723,6 +725,8 @@ void TMainOutputTest::RetargetOnlyOnRealChange() {
     if (Multicast)
         fForm->cbMulticast->SetSelected(true);
     fForm->edFrameDelay->SetValue(2000);
+    // A new destination starts with a frame and its repeats: let them pass.
+    Receiver.Drain(150);
     fForm->actActive->Execute();
     const auto First = Receiver.Next(2000); // "Open" sends at once
     QVERIFY(First.has_value());
