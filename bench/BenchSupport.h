@@ -138,7 +138,6 @@ struct TLoopbackRig {
         }
         StartUniverse = 1;
         EndUniverse = Universes;
-        UseMulticast = false;
         return true;
     }
 };

@@ -46,6 +46,8 @@ private:
 extern TFrameRequest FrameRequested;
 extern std::atomic<int32_t> StartUniverse;
 extern std::atomic<int32_t> EndUniverse;
+// The window's choice of multicast; the transmission thread reads the mode
+// from the endpoint (TUDPClient::SetMulticast), never from here.
 extern std::atomic<bool> UseMulticast;
 // The one UDP endpoint, created and released by the main window.
 extern TUDPClient* UDPClient;

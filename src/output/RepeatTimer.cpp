@@ -12,7 +12,7 @@ TRepeatTimer::TRepeatTimer(int IntervalMs, std::function<void()> Changed)
 
 void TRepeatTimer::SetEnabled(bool Value, TTime Now) {
     {
-        std::lock_guard Lock(fMutex);
+        TLock Lock(fMutex);
         if (fEnabled == Value)
             return;
         fEnabled = Value;
@@ -24,18 +24,18 @@ void TRepeatTimer::SetEnabled(bool Value, TTime Now) {
 }
 
 bool TRepeatTimer::Enabled() const {
-    std::lock_guard Lock(fMutex);
+    TLock Lock(fMutex);
     return fEnabled;
 }
 
 int TRepeatTimer::Interval() const {
-    std::lock_guard Lock(fMutex);
+    TLock Lock(fMutex);
     return fInterval;
 }
 
 void TRepeatTimer::SetInterval(int Ms, TTime Now) {
     {
-        std::lock_guard Lock(fMutex);
+        TLock Lock(fMutex);
         Ms = std::max(1, Ms);
         if (Ms == fInterval)
             return;
@@ -56,14 +56,14 @@ TRepeatTimer::TTime TRepeatTimer::DeadlineLocked() const {
 }
 
 std::optional<TRepeatTimer::TTime> TRepeatTimer::NextTick() const {
-    std::lock_guard Lock(fMutex);
+    TLock Lock(fMutex);
     if (!fEnabled)
         return std::nullopt;
     return DeadlineLocked();
 }
 
 bool TRepeatTimer::TakeTick(TTime Now) {
-    std::lock_guard Lock(fMutex);
+    TLock Lock(fMutex);
     if (!fEnabled)
         return false;
     const auto Period = std::chrono::milliseconds(fInterval);

@@ -13,9 +13,10 @@
 // deadline's tick. A new interval keeps the phase: the next tick comes one
 // new interval after the previous one (at once when that moment has passed).
 
+#include "acn/ThreadSafety.h"
+
 #include <chrono>
 #include <functional>
-#include <mutex>
 #include <optional>
 
 class TRepeatTimer {
@@ -28,28 +29,29 @@ public:
     TRepeatTimer(int IntervalMs, std::function<void()> Changed);
 
     // Starting a running timer changes nothing.
-    void Start(TTime Now = TClock::now()) { SetEnabled(true, Now); }
-    void Stop() { SetEnabled(false); }
-    void SetEnabled(bool Value, TTime Now = TClock::now());
-    bool Enabled() const;
-    int Interval() const;
+    void Start(TTime Now = TClock::now()) EXCLUDES(fMutex) { SetEnabled(true, Now); }
+    void Stop() EXCLUDES(fMutex) { SetEnabled(false); }
+    void SetEnabled(bool Value, TTime Now = TClock::now()) EXCLUDES(fMutex);
+    bool Enabled() const EXCLUDES(fMutex);
+    int Interval() const EXCLUDES(fMutex);
     // Below 1 ms counts as 1 ms. The same interval again changes nothing.
-    void SetInterval(int Ms, TTime Now = TClock::now());
+    void SetInterval(int Ms, TTime Now = TClock::now()) EXCLUDES(fMutex);
 
     // When the next tick is due; none while stopped.
-    std::optional<TTime> NextTick() const;
+    std::optional<TTime> NextTick() const EXCLUDES(fMutex);
     // Whether a tick is due at Now; taking it moves on to the next deadline.
-    bool TakeTick(TTime Now);
+    bool TakeTick(TTime Now) EXCLUDES(fMutex);
 
 private:
-    TTime DeadlineLocked() const;
+    TTime DeadlineLocked() const REQUIRES(fMutex);
 
+    // Called outside the lock; set once at construction.
     std::function<void()> fChanged;
-    mutable std::mutex fMutex; // guards everything below
-    int fInterval;
-    bool fEnabled = false;
+    mutable TMutex fMutex;
+    int fInterval GUARDED_BY(fMutex);
+    bool fEnabled GUARDED_BY(fMutex) = false;
     // The previous deadline, or the moment of the start.
-    TTime fBase;
+    TTime fBase GUARDED_BY(fMutex);
     // When set, the one catch-up tick after a stall is due then.
-    std::optional<TTime> fCatchUp;
+    std::optional<TTime> fCatchUp GUARDED_BY(fMutex);
 };

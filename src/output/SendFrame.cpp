@@ -16,9 +16,9 @@
 #endif
 
 TSendFrame::TSendFrame(TSACNSender& Sender, TUDPClient& Client, TFrameSent OnFrameSent,
-                       TRepeatTimer* Repeat)
+                       TRepeatTimer* Repeat, bool Running)
     : fSender(Sender), fClient(Client), fOnFrameSent(std::move(OnFrameSent)), fRepeat(Repeat),
-      fThread([this](const std::stop_token& Stop) { Execute(Stop); }) {}
+      fRunning(Running), fThread([this](const std::stop_token& Stop) { Execute(Stop); }) {}
 
 TSendFrame::~TSendFrame() {
     StopAndWait();
@@ -50,7 +50,7 @@ void TSendFrame::SetRunning(bool Running) {
 }
 
 void TSendFrame::SetOnStreamsEnded(TStreamsEnded OnEnded) {
-    std::lock_guard<std::mutex> Guard(fEndedLock);
+    TLock Guard(fEndedLock);
     fOnStreamsEnded = std::move(OnEnded);
 }
 
@@ -64,17 +64,15 @@ bool TSendFrame::TTarget::SameDestination(const TTarget& Other) const {
 }
 
 TSendFrame::TTarget TSendFrame::CurrentTarget() const {
+    const TUDPClient::TEndpoint Endpoint = fClient.Endpoint();
     TTarget Target;
-    {
-        const auto Guard = fClient.Lock();
-        Target.Multicast = UseMulticast.load();
-        Target.Host = fClient.Host();
-        Target.Port = fClient.Port();
-        Target.Interface = fClient.Interface();
-        // Nothing goes by unicast to a group, so no stream is there.
-        if (!Target.Multicast && fClient.HostIsMulticast())
-            return Target;
-    }
+    Target.Multicast = Endpoint.Multicast;
+    Target.Host = Endpoint.Host;
+    Target.Port = Endpoint.Port;
+    Target.Interface = Endpoint.Interface;
+    // Nothing goes by unicast to a group, so no stream is there.
+    if (!Target.Multicast && Endpoint.HostIsMulticast)
+        return Target;
     Target.First = std::max<int64_t>(StartUniverse.load(), FirstDataUniverse);
     Target.Last = std::min<int64_t>(EndUniverse.load(), LastDataUniverse);
     return Target;
@@ -108,18 +106,21 @@ void TSendFrame::SendTerminations(const TTarget& Destination,
                                   std::optional<std::chrono::steady_clock::time_point> Deadline) {
     // A socket of their own, aimed as the ended streams were: the endpoint may
     // already point elsewhere.
-    {
-        std::lock_guard<std::mutex> Guard(fEndedLock);
+    TUDPClient Client;
+    Client.SetMulticast(Destination.Multicast, Destination.Host);
+    if (!Client.Reopen(Destination.Host, Destination.Port, Destination.Interface))
+        return;
+    // Told once the packets are out, never before them: telling may be slow.
+    bool Told = false;
+    const auto Tell = [&] {
+        if (Told)
+            return;
+        Told = true;
+        TLock Guard(fEndedLock);
         if (fOnStreamsEnded && !Universes.empty())
             fOnStreamsEnded(Destination.Multicast ? std::string("multicast") : Destination.Host,
                             Universes.front(), Universes.back(), Universes.size());
-    }
-    TUDPClient Client;
-    Client.SetPort(Destination.Port);
-    Client.SetHost(Destination.Host);
-    Client.SetInterface(Destination.Interface);
-    if (!Client.SetActive(true))
-        return;
+    };
     for (int Round = 0; Round < TerminationPackets; ++Round) {
         const uint8_t Sequence = fSender.SequenceNumber.load();
         bool AnySent = false;
@@ -128,15 +129,16 @@ void TSendFrame::SendTerminations(const TTarget& Destination,
                 return;
             fSender.SetUniverse(U);
             const std::vector<uint8_t> Packet = fSender.Data(SACNOptionStreamTerminated);
-            if (Destination.Multicast)
-                Client.SetHost(MulticastHost(int32_t(U)));
-            AnySent = Client.SendBuffer(Packet.data(), Packet.size()) || AnySent;
+            std::string Ignored;
+            AnySent =
+                Client.SendUniverse(U, Packet.data(), Packet.size(), nullptr, &Ignored) || AnySent;
         }
         // Each round is one more packet of every ended stream, and other
         // streams go on from the number after the last round.
         if (AnySent)
             fSender.SequenceNumber.store(uint8_t(Sequence + 1));
     }
+    Tell();
 }
 
 void TSendFrame::Execute(const std::stop_token& Stop) {
@@ -152,6 +154,9 @@ void TSendFrame::Execute(const std::stop_token& Stop) {
     int RepeatsOwed = 0;
     // The stop is tested only between frames, so a frame begun is always
     // finished: all its packets, the notice and the sequence advance.
+    // Set while stopped: output that runs again sends a frame at once, however
+    // the requests made meanwhile were taken.
+    bool Resuming = false;
     while (!Stop.stop_requested()) {
         if (!fRunning.load()) {
             // Stopped: the streams end now, and until output runs again the
@@ -161,13 +166,16 @@ void TSendFrame::Execute(const std::stop_token& Stop) {
             FrameRequested.Take();
             RepeatsOwed = 0;
             NextOwnFrame.reset();
-            FrameRequested.WaitForRequest(Stop);
+            Resuming = true;
+            if (!fRunning.load())
+                FrameRequested.WaitForRequest(Stop);
             continue;
         }
         // Frame repeat keeps the stream alive while it runs; a change to it
         // wakes the thread, so the deadline here is always the current one.
         const std::optional<TClock::time_point> Tick = fRepeat ? fRepeat->NextTick() : std::nullopt;
-        const bool Requested = FrameRequested.WaitForRequest(Stop, Tick ? Tick : NextOwnFrame);
+        const bool Requested =
+            Resuming || FrameRequested.WaitForRequest(Stop, Tick ? Tick : NextOwnFrame);
         if (Stop.stop_requested())
             break;
         if (!fRunning.load())
@@ -192,9 +200,13 @@ void TSendFrame::Execute(const std::stop_token& Stop) {
         // frame a millisecond however fast they come.
         if (Requested || Joined || Ticked)
             std::this_thread::sleep_until(LastFrameEnd + MergeWindow);
+        // Stopped meanwhile: nothing more goes out but the terminations.
+        if (!fRunning.load())
+            continue;
         // Cleared before anything of the frame is read: a request made from
         // here on, even during this frame, leads to one more frame.
-        const bool Answered = FrameRequested.Take() || Joined;
+        const bool Answered = FrameRequested.Take() || Joined || Resuming;
+        Resuming = false;
         // A change made since Retire above shows here: the streams the frame
         // did not continue end right after it.
         Retire(SendOneFrame(), true);
@@ -226,25 +238,20 @@ TSendFrame::TTarget TSendFrame::SendOneFrame() {
         // locks at once.
         const std::vector<uint8_t> Packet = fSender.Data();
         std::string Error;
-        bool Sent = false;
-        {
-            // Setting the group host and sending form one step that a re-target
-            // from the window thread must not split.
-            const auto Guard = fClient.Lock();
-            Target.Multicast = UseMulticast.load();
-            Target.Port = fClient.Port();
-            Target.Interface = fClient.Interface();
-            if (Target.Multicast)
-                fClient.SetHost(MulticastHost(int32_t(U)));
-            // Unicast to a group would reach every receiver of that universe
-            // with another universe's packet.
-            else if (fClient.HostIsMulticast())
-                Error = UnicastAddressNeeded;
-            if (!Target.Multicast)
-                Target.Host = fClient.Host();
-            if (Error.empty())
-                Sent = fClient.SendBuffer(Packet.data(), Packet.size(), &Error);
-        }
+        TUDPClient::TEndpoint Where;
+        // Aiming at the group and sending form one step that a re-target from
+        // the window thread cannot split.
+        const bool Sent =
+            fClient.SendUniverse(uint16_t(U), Packet.data(), Packet.size(), &Where, &Error);
+        Target.Multicast = Where.Multicast;
+        Target.Port = Where.Port;
+        Target.Interface = Where.Interface;
+        if (!Where.Multicast)
+            Target.Host = Where.Host;
+        // Unicast to a group would reach every receiver of that universe
+        // with another universe's packet: the endpoint refused it.
+        if (!Sent && !Where.Multicast && Where.HostIsMulticast)
+            Error = UnicastAddressNeeded;
         AnySent = AnySent || Sent;
         // A datagram that cannot be sent is dropped; the rest of the frame and
         // later frames still go out, and the failure reaches the notice.

@@ -37,11 +37,12 @@
 // frames nor repeat ticks nor keep-alive, until output runs again. A request
 // made while stopped is dropped; starting output again sends a frame at once.
 
+#include "acn/ThreadSafety.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -67,10 +68,11 @@ public:
     // The notice's error text while unicast is aimed at a multicast host.
     static constexpr const char* UnicastAddressNeeded = "A unicast address is needed";
 
-    // Starts running at once. Repeat, when given, must outlive the thread;
-    // its changes wake the thread. Without it, frame repeat is always off.
+    // Starts running at once, with output running or stopped. Repeat, when
+    // given, must outlive the thread; its changes wake the thread. Without
+    // it, frame repeat is always off.
     TSendFrame(TSACNSender& Sender, TUDPClient& Client, TFrameSent OnFrameSent,
-               TRepeatTimer* Repeat = nullptr);
+               TRepeatTimer* Repeat = nullptr, bool Running = true);
     // Requests the stop and waits for the end; a frame already begun is finished.
     ~TSendFrame();
     TSendFrame(const TSendFrame&) = delete;
@@ -92,11 +94,11 @@ public:
     // Starts or stops output (see above); wakes the thread. Running at first.
     void SetRunning(bool Running);
     bool Running() const { return fRunning.load(); }
-    // Told on the transmission thread when streams end: their destination
-    // and universes, for the debug log. Set before the first frame matters.
+    // Told on the transmission thread once streams have ended: their
+    // destination and universes, for the debug log.
     using TStreamsEnded = std::function<void(const std::string& Destination, uint16_t First,
                                              uint16_t Last, std::size_t Count)>;
-    void SetOnStreamsEnded(TStreamsEnded OnEnded);
+    void SetOnStreamsEnded(TStreamsEnded OnEnded) EXCLUDES(fEndedLock);
 
 private:
     // Where the streams of a frame go: every universe of First..Last (none
@@ -132,10 +134,10 @@ private:
     std::optional<TTarget> fLive;
     // Set by EndStreamsAndStop before it requests the stop.
     std::atomic<bool> fEndAtStop{false};
-    std::atomic<bool> fRunning{true};
-    // Set once, before frames that end streams; read by the thread.
-    std::mutex fEndedLock;
-    TStreamsEnded fOnStreamsEnded;
+    std::atomic<bool> fRunning;
+    // Set by the owner, read by the thread as it ends streams.
+    TMutex fEndedLock;
+    TStreamsEnded fOnStreamsEnded GUARDED_BY(fEndedLock);
     std::atomic<std::chrono::steady_clock::rep> fEndBy{0};
     std::jthread fThread; // last: it starts once every field above is set
 };

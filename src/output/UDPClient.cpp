@@ -1,5 +1,7 @@
 #include "output/UDPClient.h"
 
+#include "output/OutputRules.h"
+
 #include <system_error>
 
 #ifdef _WIN32
@@ -55,66 +57,108 @@ std::string SystemText(int Code) {
     return std::system_category().message(Code);
 }
 
+// Whether Host is dotted IPv4 text of a multicast address (224.0.0.0/4).
+bool IsMulticastAddress(const std::string& Host) {
+    in_addr Address{};
+    return ::inet_pton(AF_INET, Host.c_str(), &Address) == 1 &&
+           (ntohl(Address.s_addr) >> 28) == 0xE;
+}
+
 } // namespace
 
 TUDPClient::TUDPClient() = default;
 
 TUDPClient::~TUDPClient() {
-    std::lock_guard<std::recursive_mutex> Guard(fLock);
-    if (fSocket != NoSocket)
-        CloseNative(fSocket);
+    TLock Guard(fLock);
+    CloseLocked();
+}
+
+TUDPClient::TEndpoint TUDPClient::EndpointLocked() const {
+    return {fMulticast, fHost, fPort, fInterface, fSocket != NoSocket, IsMulticastAddress(fHost)};
+}
+
+TUDPClient::TEndpoint TUDPClient::Endpoint() const {
+    TLock Guard(fLock);
+    return EndpointLocked();
 }
 
 std::string TUDPClient::Host() const {
-    std::lock_guard<std::recursive_mutex> Guard(fLock);
+    TLock Guard(fLock);
     return fHost;
 }
 
 void TUDPClient::SetHost(const std::string& Value) {
-    std::lock_guard<std::recursive_mutex> Guard(fLock);
+    TLock Guard(fLock);
     fHost = Value;
 }
 
 bool TUDPClient::HostIsMulticast() const {
-    std::lock_guard<std::recursive_mutex> Guard(fLock);
-    in_addr Address{};
-    return ::inet_pton(AF_INET, fHost.c_str(), &Address) == 1 &&
-           (ntohl(Address.s_addr) >> 28) == 0xE;
+    TLock Guard(fLock);
+    return IsMulticastAddress(fHost);
 }
 
 uint16_t TUDPClient::Port() const {
-    std::lock_guard<std::recursive_mutex> Guard(fLock);
+    TLock Guard(fLock);
     return fPort;
 }
 
 void TUDPClient::SetPort(uint16_t Value) {
-    std::lock_guard<std::recursive_mutex> Guard(fLock);
+    TLock Guard(fLock);
     fPort = Value;
 }
 
 uint32_t TUDPClient::Interface() const {
-    std::lock_guard<std::recursive_mutex> Guard(fLock);
+    TLock Guard(fLock);
     return fInterface;
 }
 
 void TUDPClient::SetInterface(uint32_t Address) {
-    std::lock_guard<std::recursive_mutex> Guard(fLock);
+    TLock Guard(fLock);
     fInterface = Address;
 }
 
+bool TUDPClient::Multicast() const {
+    TLock Guard(fLock);
+    return fMulticast;
+}
+
+void TUDPClient::SetMulticast(bool Multicast, const std::string& UnicastHost) {
+    TLock Guard(fLock);
+    if (fMulticast && !Multicast)
+        fHost = UnicastHost;
+    fMulticast = Multicast;
+}
+
 bool TUDPClient::Active() const {
-    std::lock_guard<std::recursive_mutex> Guard(fLock);
+    TLock Guard(fLock);
     return fSocket != NoSocket;
 }
 
 bool TUDPClient::SetActive(bool Value) {
-    std::lock_guard<std::recursive_mutex> Guard(fLock);
+    TLock Guard(fLock);
     if (!Value) {
-        if (fSocket != NoSocket)
-            CloseNative(fSocket);
-        fSocket = NoSocket;
+        CloseLocked();
         return true;
     }
+    return OpenLocked();
+}
+
+bool TUDPClient::Reopen(const std::string& Host, uint16_t Port, uint32_t Interface) {
+    TLock Guard(fLock);
+    CloseLocked();
+    fHost = Host;
+    fPort = Port;
+    fInterface = Interface;
+    return OpenLocked();
+}
+
+void TUDPClient::CloseLocked() {
+    if (fSocket != NoSocket)
+        CloseNative(fSocket);
+    fSocket = NoSocket;
+}
+
+bool TUDPClient::OpenLocked() {
     if (fSocket != NoSocket)
         return true;
     if (!StartSockets(&fLastError))
@@ -160,22 +204,33 @@ bool TUDPClient::SetActive(bool Value) {
 }
 
 bool TUDPClient::SendBuffer(const uint8_t* Data, std::size_t Size, std::string* Error) {
-    std::lock_guard<std::recursive_mutex> Guard(fLock);
-    const auto Fail = [&](const std::string& Text) {
-        fLastError = Text;
-        if (Error)
-            *Error = Text;
+    TLock Guard(fLock);
+    return SendDatagram(Data, Size, Error);
+}
+
+bool TUDPClient::SendUniverse(uint16_t Universe, const uint8_t* Data, std::size_t Size,
+                              TEndpoint* Where, std::string* Error) {
+    TLock Guard(fLock);
+    if (fMulticast)
+        fHost = MulticastHost(Universe);
+    const TEndpoint Aimed = EndpointLocked();
+    if (Where)
+        *Where = Aimed;
+    if (!fMulticast && Aimed.HostIsMulticast)
         return false;
-    };
+    return SendDatagram(Data, Size, Error);
+}
+
+bool TUDPClient::SendDatagram(const uint8_t* Data, std::size_t Size, std::string* Error) {
     if (fSocket == NoSocket)
-        return Fail(NotOpen);
+        return FailLocked(NotOpen, Error);
 
     // Only dotted IPv4 text is taken: no name is ever looked up.
     sockaddr_in To{};
     To.sin_family = AF_INET;
     To.sin_port = htons(fPort);
     if (::inet_pton(AF_INET, fHost.c_str(), &To.sin_addr) != 1)
-        return Fail("Invalid host address \"" + fHost + "\"");
+        return FailLocked("Invalid host address \"" + fHost + "\"", Error);
 
     for (;;) {
 #ifdef _WIN32
@@ -211,11 +266,18 @@ bool TUDPClient::SendBuffer(const uint8_t* Data, std::size_t Size, std::string* 
         Text += ':';
         Text += std::to_string(fPort);
         Text += ')';
-        return Fail(Text);
+        return FailLocked(Text, Error);
     }
 }
 
+bool TUDPClient::FailLocked(const std::string& Text, std::string* Error) {
+    fLastError = Text;
+    if (Error)
+        *Error = Text;
+    return false;
+}
+
 std::string TUDPClient::LastError() const {
-    std::lock_guard<std::recursive_mutex> Guard(fLock);
+    TLock Guard(fLock);
     return fLastError;
 }

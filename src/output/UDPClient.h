@@ -5,9 +5,10 @@
 // default), with multicast leaving through that interface. Multicast loopback
 // stays on so a receiver on this machine sees multicast frames.
 
+#include "acn/ThreadSafety.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 class TUDPClient {
@@ -17,28 +18,55 @@ public:
     TUDPClient(const TUDPClient&) = delete;
     TUDPClient& operator=(const TUDPClient&) = delete;
 
-    std::string Host() const;
-    void SetHost(const std::string& Value);
-    // Whether Host is a multicast address (224.0.0.0/4).
-    bool HostIsMulticast() const;
-    uint16_t Port() const;
-    void SetPort(uint16_t Value);
+    // Where the endpoint points, read in one step.
+    struct TEndpoint {
+        bool Multicast = false;
+        std::string Host;
+        uint16_t Port = 0;
+        uint32_t Interface = 0;
+        bool Active = false;
+        // Whether Host is a multicast address (224.0.0.0/4).
+        bool HostIsMulticast = false;
+    };
+    TEndpoint Endpoint() const EXCLUDES(fLock);
+
+    std::string Host() const EXCLUDES(fLock);
+    void SetHost(const std::string& Value) EXCLUDES(fLock);
+    bool HostIsMulticast() const EXCLUDES(fLock);
+    uint16_t Port() const EXCLUDES(fLock);
+    void SetPort(uint16_t Value) EXCLUDES(fLock);
     // The IPv4 address (host order) of the interface datagrams leave through;
     // 0 leaves the choice to the system. Takes effect when the socket opens.
-    uint32_t Interface() const;
-    void SetInterface(uint32_t Address);
+    uint32_t Interface() const EXCLUDES(fLock);
+    void SetInterface(uint32_t Address) EXCLUDES(fLock);
+    // Multicast sends each universe to its group; unicast to Host. Leaving
+    // multicast makes UnicastHost the host in the same step, so no datagram
+    // goes by unicast to the group of the last multicast frame.
+    bool Multicast() const EXCLUDES(fLock);
+    void SetMulticast(bool Multicast, const std::string& UnicastHost) EXCLUDES(fLock);
 
-    bool Active() const;
+    bool Active() const EXCLUDES(fLock);
     // Opens or closes the socket. Returns false, with the system's error text
     // in LastError(), when the socket cannot be opened.
-    bool SetActive(bool Value);
+    bool SetActive(bool Value) EXCLUDES(fLock);
+    // Closes the socket, points it at Host, Port and Interface and opens it
+    // again, in one step that no send can split; as SetActive(true) returns.
+    bool Reopen(const std::string& Host, uint16_t Port, uint32_t Interface) EXCLUDES(fLock);
 
     // Sends one datagram to the current host and port. The host must be dotted
     // IPv4 text; no name is looked up. Returns false and sets *Error (and
     // LastError()) to the system's error text when the datagram cannot be sent.
-    virtual bool SendBuffer(const uint8_t* Data, std::size_t Size, std::string* Error = nullptr);
+    bool SendBuffer(const uint8_t* Data, std::size_t Size, std::string* Error = nullptr)
+        EXCLUDES(fLock);
+    // Sends one universe's datagram in one step: in multicast to the
+    // universe's group (which becomes the host), in unicast to the host.
+    // *Where tells where it was aimed. Unicast to a multicast host is refused
+    // without a send or an error text: it would reach every receiver of that
+    // group with another universe's packet.
+    bool SendUniverse(uint16_t Universe, const uint8_t* Data, std::size_t Size, TEndpoint* Where,
+                      std::string* Error) EXCLUDES(fLock);
 
-    std::string LastError() const;
+    std::string LastError() const EXCLUDES(fLock);
 
     // The start of a send failure's text when the system knows no route to
     // the host (no default route, or the wrong network), and when the
@@ -49,18 +77,25 @@ public:
     // A send on a socket that is not open (its last open failed).
     static constexpr const char* NotOpen = "The UDP socket is not open";
 
-    // Re-targeting and sending must never overlap: the transmission thread holds
-    // this across "set the group host, then send", the window thread across a
-    // re-target. Every operation above also takes it.
-    std::unique_lock<std::recursive_mutex> Lock() {
-        return std::unique_lock<std::recursive_mutex>(fLock);
-    }
+protected:
+    // Hands one datagram to the socket; tests put themselves in its way.
+    virtual bool SendDatagram(const uint8_t* Data, std::size_t Size, std::string* Error)
+        REQUIRES(fLock);
 
 private:
-    mutable std::recursive_mutex fLock;
-    std::string fHost;
-    uint16_t fPort = 0;
-    uint32_t fInterface = 0;
-    std::intptr_t fSocket = -1;
-    std::string fLastError;
+    TEndpoint EndpointLocked() const REQUIRES(fLock);
+    bool OpenLocked() REQUIRES(fLock);
+    void CloseLocked() REQUIRES(fLock);
+    // Keeps Text as the last error and in *Error; false.
+    bool FailLocked(const std::string& Text, std::string* Error) REQUIRES(fLock);
+
+    // Guards every member below: the transmission thread sends while the
+    // window thread re-targets.
+    mutable TMutex fLock;
+    std::string fHost GUARDED_BY(fLock);
+    uint16_t fPort GUARDED_BY(fLock) = 0;
+    uint32_t fInterface GUARDED_BY(fLock) = 0;
+    bool fMulticast GUARDED_BY(fLock) = false;
+    std::intptr_t fSocket GUARDED_BY(fLock) = -1;
+    std::string fLastError GUARDED_BY(fLock);
 };

@@ -60,7 +60,7 @@ TfmMain::~TfmMain() {
 void TfmMain::QueueFrameSentNotice(uint8_t SequenceNumber, const std::string& Error) {
     bool Wake = false;
     {
-        std::lock_guard<std::mutex> Guard(fNoticeLock);
+        TLock Guard(fNoticeLock);
         fNewestNotice = TNotice{SequenceNumber, Error};
         if (!Error.empty() && !fFirstFailedNotice)
             fFirstFailedNotice = fNewestNotice;
@@ -87,7 +87,7 @@ void TfmMain::ShowFrameSentNoticeSoon() {
 void TfmMain::DeliverFrameSentNotices() {
     std::optional<TNotice> Shown;
     {
-        std::lock_guard<std::mutex> Guard(fNoticeLock);
+        TLock Guard(fNoticeLock);
         if (fFirstFailedNotice && fNewestNotice && fNewestNotice->Error.empty()) {
             // A frame failed since the last notice shown and a whole frame
             // followed: the failure first, the newest at the next turn.

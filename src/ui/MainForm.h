@@ -2,6 +2,7 @@
 // The main window and the application state it owns.
 
 #include "acn/SACNSender.h"
+#include "acn/ThreadSafety.h"
 #include "output/OutputState.h"
 #include "output/RepeatTimer.h"
 #include "rules/ControlRanges.h"
@@ -15,7 +16,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -102,7 +102,8 @@ public:
     void FrameSentNotice(uint8_t SequenceNumber, const QString& SendError);
     // Called on the transmission thread: queues the notice for the window
     // thread and returns at once, never waiting for that thread.
-    void QueueFrameSentNotice(uint8_t SequenceNumber, const std::string& Error);
+    void QueueFrameSentNotice(uint8_t SequenceNumber, const std::string& Error)
+        EXCLUDES(fNoticeLock);
     // The most often a notice is shown: ten a second is as fast as a changing
     // number can be read, and each showing wakes the window thread.
     static constexpr std::chrono::milliseconds NoticeInterval{100};
@@ -232,8 +233,17 @@ private:
     // After a send failure: the chosen interface is looked up again by name
     // and the endpoint opened anew, without a word to the operator (an
     // adapter re-plugged comes back with another index, often another
-    // address). False while the chosen interface is missing.
-    bool ReopenOutput(bool Quiet);
+    // address), at most once every ReopenInterval. True when output is tied
+    // to the chosen interface and it is gone: the endpoint is left as it is
+    // and the interface watched for.
+    bool ReopenOutput(bool NewFailure);
+    static constexpr std::chrono::milliseconds ReopenInterval{1000};
+    std::chrono::steady_clock::time_point fReopenedAt{};
+    // While the chosen interface is missing, it is looked for twice a second;
+    // once there, output goes through it.
+    QTimer* fInterfaceWatch = nullptr;
+    void WatchInterface();
+    void InterfaceWatchTick();
     // The endpoint as the state says, opened anew when it points elsewhere
     // (or Force): nothing when it was left as it is, else the reason it could
     // not be opened (empty when it opened). Quiet keeps it out of the log.
@@ -324,7 +334,7 @@ private:
     void FormClose();
     void FormDestroy();
     void ParseCommandLine();
-    // The stored interface was not found at start-up (told once shown).
+    // The chosen interface is not there (at start-up: told once shown).
     bool fInterfaceMissing = false;
     void TellInterfaceMissing();
 
@@ -389,7 +399,7 @@ private:
     // every NoticeInterval, however fast frames go, and always the newest in
     // the end. An error since the last one shown is shown before the newest.
     void ShowFrameSentNoticeSoon();
-    void DeliverFrameSentNotices();
+    void DeliverFrameSentNotices() EXCLUDES(fNoticeLock);
     // A bare posted event to this receiver only wakes the window thread and
     // carries no data; the notices travel under fNoticeLock.
     QObject* fNoticeWaker = nullptr;
@@ -403,14 +413,14 @@ private:
     };
     // Written by the transmission thread and taken by the window thread, both
     // under fNoticeLock.
-    std::mutex fNoticeLock;
+    TMutex fNoticeLock;
     // The newest notice not yet shown.
-    std::optional<TNotice> fNewestNotice;
+    std::optional<TNotice> fNewestNotice GUARDED_BY(fNoticeLock);
     // The first notice with an error since a notice was last shown.
-    std::optional<TNotice> fFirstFailedNotice;
+    std::optional<TNotice> fFirstFailedNotice GUARDED_BY(fNoticeLock);
     // A wake-up is posted or the timer runs: the window thread will show the
     // pending notice, so the transmission thread posts nothing more.
-    bool fNoticeWakeArranged = false;
+    bool fNoticeWakeArranged GUARDED_BY(fNoticeLock) = false;
     bool fShown = false;
     bool fClosed = false;
     bool fDestroyed = false;

@@ -389,6 +389,10 @@ void TfmMain::CreateControls() {
     // The window shows no hints; the text stays for assistive tools.
     edIPSet->setAccessibleDescription(QStringLiteral("Apply New Address / Port"));
 
+    // Nothing of these reaches the wire before "Set": each typed digit may
+    // enable it at once.
+    for (TSpinEdit* Edit : {edIPDigit1, edIPDigit2, edIPDigit3, edIPDigit4, edIPPort})
+        Edit->SetChangeWhileTyping(true);
     // Enter in the address or the port does what "Set" does.
     auto* SetOnEnter = new TEnterFilter(this, [this] { edIPSetClick(edIPSet); });
     for (TSpinEdit* Edit : {edIPDigit1, edIPDigit2, edIPDigit3, edIPDigit4, edIPPort})
@@ -486,6 +490,9 @@ void TfmMain::CreateControls() {
     DebugLogFile = std::make_unique<TLogFile>(10000);
     ChaseTimer = new QTimer(this);
     ChaseTimer->setObjectName(QStringLiteral("ChaseTimer"));
+    fInterfaceWatch = new QTimer(this);
+    fInterfaceWatch->setInterval(500);
+    connect(fInterfaceWatch, &QTimer::timeout, this, &TfmMain::InterfaceWatchTick);
     // A change to frame repeat wakes the transmission thread, which keeps its ticks.
     FrameTimer = std::make_unique<TRepeatTimer>();
 
@@ -562,7 +569,7 @@ void TfmMain::FrameSentNotice(uint8_t SequenceNumber, const QString& SendError) 
     if (!Error.isEmpty() &&
         (Prefixed(TUDPClient::NoRoute) || Prefixed(TUDPClient::InterfaceGone) ||
          Prefixed(TUDPClient::NotOpen)) &&
-        !ReopenOutput(Error == fLastFailure) && !Prefixed(TUDPClient::InterfaceGone))
+        ReopenOutput(Error != fLastFailure) && !Prefixed(TUDPClient::InterfaceGone))
         Error = QString::fromLatin1(TUDPClient::InterfaceGone) +
                 QStringLiteral(" (\"%1\"): ").arg(NetworkInterface) + Error;
     if (Error.isEmpty()) {
@@ -582,7 +589,9 @@ void TfmMain::FrameSentNotice(uint8_t SequenceNumber, const QString& SendError) 
         Palette.setColor(QPalette::WindowText, ReadableRed(Palette));
         laSeqNo->setPalette(Palette);
     }
-    laSending->FrameSent(Error);
+    // A frame sent just before a stop says nothing about stopped output.
+    if (OutputRunning)
+        laSending->FrameSent(Error);
     if (fmUniverseData && fmUniverseData->isVisible())
         fmUniverseData->UpdateStatusBar();
     // The log tells each failure and the recovery once, not every frame.

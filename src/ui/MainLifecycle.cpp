@@ -63,7 +63,8 @@ void TfmMain::FormCreate() {
     if (!NetworkInterface.isEmpty()) {
         const std::optional<uint32_t> Address = AddressOfInterface(NetworkInterface);
         InterfaceAddress = Address.value_or(0);
-        fInterfaceMissing = !Address;
+        if (!Address)
+            WatchInterface();
     }
     // A failed open is not told here: the window's show tries again through
     // ApplyOutput, which tells the operator once.
@@ -79,18 +80,19 @@ void TfmMain::FormCreate() {
 
     // The thread keeps frame repeat's ticks. FrameTimer is set before the
     // thread starts and reset only after it has ended.
+    // Stopped output stays silent from the start (no request left from
+    // before goes out); running output sends its first frame once the window
+    // is up.
+    FrameRequested = false;
     SendFrameThread = new TSendFrame(
         *SACNSender, *UDPClient,
         [this](uint8_t Seq, const std::string& Error) { QueueFrameSentNotice(Seq, Error); },
-        FrameTimer.get());
+        FrameTimer.get(), OutputRunning);
     SendFrameThread->SetOnStreamsEnded(
         [](const std::string& Destination, uint16_t First, uint16_t Last, std::size_t Count) {
             qCInfo(lcLumora, "Streams ended (%s): %zu of universes %u..%u", Destination.c_str(),
                    Count, unsigned(First), unsigned(Last));
         });
-    // Stopped output stays silent from the start; running output sends its
-    // first frame once the window is up.
-    SendFrameThread->SetRunning(OutputRunning);
     ChaserStatus = csPaused;
 }
 

@@ -103,15 +103,10 @@ void TfmMain::ApplySettings() {
     EndChannel = edEndChannel->Value();
     FrameRepeatEnabled = actActive->Checked();
     FrameRepeatDelay = edFrameDelay->Value();
-    {
-        // The mode and the host of the next packet change in one step: a
-        // packet never goes by unicast to the group of the last multicast frame.
-        const bool Multicast = cbMulticast->Checked();
-        auto Lock = UDPClient->Lock();
-        if (!Multicast && UseMulticast.load())
-            UDPClient->SetHost(IPHost.toStdString());
-        UseMulticast = Multicast;
-    }
+    // The mode and the host of the next packet change in one step: a packet
+    // never goes by unicast to the group of the last multicast frame.
+    UseMulticast = cbMulticast->Checked();
+    UDPClient->SetMulticast(UseMulticast.load(), IPHost.toStdString());
     const auto StartCode = uint8_t(edStartCode->Value());
     const auto Priority = uint8_t(edPriority->Value());
     bool NewStartCodeOrPriority = false;
@@ -135,22 +130,16 @@ void TfmMain::ApplySettings() {
 
 std::optional<QString> TfmMain::RetargetOutput(bool Force, bool Quiet) {
     const std::string Host = IPHost.toStdString();
-    bool Retarget = Force;
-    {
-        auto Lock = UDPClient->Lock();
-        // A closed endpoint (a failed open) is tried again.
-        Retarget = Retarget || !UDPClient->Active() || UDPClient->Interface() != InterfaceAddress ||
-                   RetargetNeeded(UDPClient->Host(), UDPClient->Port(), Host, IPPort);
-    }
+    UDPClient->SetMulticast(UseMulticast.load(), Host);
+    const TUDPClient::TEndpoint Endpoint = UDPClient->Endpoint();
+    // A closed endpoint (a failed open) is tried again.
+    const bool Retarget = Force || !Endpoint.Active || Endpoint.Interface != InterfaceAddress ||
+                          RetargetNeeded(Endpoint.Host, Endpoint.Port, Host, IPPort);
     if (!Retarget)
         return std::nullopt;
     FrameTimer->Stop();
-    auto Lock = UDPClient->Lock();
-    UDPClient->SetActive(false);
-    UDPClient->SetPort(uint16_t(IPPort));
-    UDPClient->SetHost(Host);
-    UDPClient->SetInterface(InterfaceAddress);
-    const bool Opened = UDPClient->SetActive(true);
+    fReopenedAt = std::chrono::steady_clock::now();
+    const bool Opened = UDPClient->Reopen(Host, uint16_t(IPPort), InterfaceAddress);
     const QString Error = Opened ? QString() : QString::fromStdString(UDPClient->LastError());
     if (!Quiet) {
         const QString Where = QStringLiteral("%1, port %2, interface %3")
@@ -190,25 +179,60 @@ void TfmMain::ApplyOutput(bool Reopen) {
                 .arg(*Opened));
 }
 
-bool TfmMain::ReopenOutput(bool Quiet) {
+bool TfmMain::ReopenOutput(bool NewFailure) {
     if (fClosed || fDestroyed)
-        return true;
-    // While the chosen interface is missing the endpoint stays as it is:
-    // output must not move to another network on its own. Once it is back,
-    // under any address, it reopens.
+        return false;
     if (!NetworkInterface.isEmpty()) {
         const std::optional<uint32_t> Address = AddressOfInterface(NetworkInterface);
-        if (!Address)
-            return false;
-        InterfaceAddress = *Address;
+        if (!Address) {
+            WatchInterface();
+            // Output tied to the chosen interface stays tied to it: it must
+            // not move to another network on its own. The watch reopens it
+            // once the interface is back.
+            if (InterfaceAddress != 0)
+                return true;
+        } else {
+            InterfaceAddress = *Address;
+        }
     }
-    RetargetOutput(true, Quiet);
+    // At most once a second: a failure that reopening does not mend must not
+    // turn into a stream of reopens and frames.
+    if (std::chrono::steady_clock::now() - fReopenedAt < ReopenInterval)
+        return false;
+    RetargetOutput(true, !NewFailure);
     ApplyFrameRepeat();
     if (SendFrameThread)
         SendFrameThread->TargetChanged();
-    // Tried at once rather than at the next keep-alive, up to a second away.
+    // A new failure is tried again at once rather than at the next
+    // keep-alive, up to a second away.
+    if (NewFailure)
+        UpdateFrame();
+    return false;
+}
+
+void TfmMain::WatchInterface() {
+    fInterfaceMissing = true;
+    if (!fInterfaceWatch->isActive())
+        fInterfaceWatch->start();
+}
+
+void TfmMain::InterfaceWatchTick() {
+    const std::optional<uint32_t> Address =
+        NetworkInterface.isEmpty() ? std::nullopt : AddressOfInterface(NetworkInterface);
+    if (!Address && !NetworkInterface.isEmpty())
+        return;
+    fInterfaceWatch->stop();
+    fInterfaceMissing = false;
+    if (!Address || fClosed || fDestroyed)
+        return;
+    qCInfo(lcLumora, "Network interface \"%s\" is there: output goes through it",
+           qUtf8Printable(NetworkInterface));
+    InterfaceAddress = *Address;
+    RetargetOutput(true, false);
+    ApplyFrameRepeat();
+    if (SendFrameThread)
+        SendFrameThread->TargetChanged();
     UpdateFrame();
-    return true;
 }
 
 void TfmMain::UpdateActiveCaption() {
@@ -235,6 +259,9 @@ void TfmMain::ApplyOutputRunning() {
                            ? QStringLiteral("Stop all output: every stream ends at once, and "
                                             "nothing is sent until \"Start\"")
                            : QStringLiteral("Start output: the current levels go out at once"));
+    // A failure seen before a stop is told again if it comes back.
+    if (!OutputRunning)
+        fLastFailure.clear();
     if (SendFrameThread && SendFrameThread->Running() != OutputRunning) {
         qCInfo(lcLumora, "Output %s", OutputRunning ? "started" : "stopped");
         // Stopping: the thread ends the streams and then sends nothing.
@@ -285,18 +312,10 @@ void TfmMain::IpChanged(QObject* /*Sender*/) {
     if (fClosed || fDestroyed)
         return;
     const std::string Digits = HostText(EditedHostDigits());
-    std::string EndpointHost;
-    uint16_t EndpointPort = 0;
-    bool Active = false;
-    {
-        auto Lock = UDPClient->Lock();
-        EndpointHost = UDPClient->Host();
-        EndpointPort = UDPClient->Port();
-        Active = UDPClient->Active();
-    }
+    const TUDPClient::TEndpoint Endpoint = UDPClient->Endpoint();
     // A closed endpoint leaves "Set" enabled, so the operator can try again.
-    edIPSet->setEnabled(!Active || IpSetEnabled(edIPPort->Value(), EndpointPort, Digits,
-                                                EndpointHost, cbUnicast->Checked()));
+    edIPSet->setEnabled(!Endpoint.Active || IpSetEnabled(edIPPort->Value(), Endpoint.Port, Digits,
+                                                         Endpoint.Host, cbUnicast->Checked()));
 }
 
 void TfmMain::edIPSetClick(QObject* Sender) {

@@ -112,7 +112,11 @@ void TfmMain::actNetworkExecute(QObject* /*Sender*/) {
     // An empty name tells receivers nothing: the default stands in.
     SACNSender->SetName(Name.isEmpty() ? std::string(DefaultSourceName) : Name.toStdString());
     NetworkInterface = Dialog.InterfaceName();
-    InterfaceAddress = AddressOfInterface(NetworkInterface).value_or(0);
+    const std::optional<uint32_t> Address = AddressOfInterface(NetworkInterface);
+    InterfaceAddress = Address.value_or(0);
+    // A chosen interface that is not there yet is taken once it is.
+    if (!NetworkInterface.isEmpty() && !Address)
+        WatchInterface();
     // The endpoint opens anew, even on the same interface (a re-plugged
     // adapter); the transmission thread ends the streams of an old one.
     ApplyOutput(true);

@@ -64,7 +64,7 @@ private:
 // holds the endpoint's lock: the test touches only the flags and the gate.
 class TGatedClient : public TUDPClient {
 public:
-    bool SendBuffer(const uint8_t* Data, std::size_t Size, std::string* Error) override {
+    bool SendDatagram(const uint8_t* Data, std::size_t Size, std::string* Error) override {
         {
             std::unique_lock<std::mutex> Lock(fMutex);
             fSendTimes.push_back(std::chrono::steady_clock::now());
@@ -76,7 +76,7 @@ public:
                                   [&] { return fReleased; });
             }
         }
-        return TUDPClient::SendBuffer(Data, Size, Error);
+        return TUDPClient::SendDatagram(Data, Size, Error);
     }
     bool WaitEntered() {
         std::unique_lock<std::mutex> Lock(fMutex);
@@ -109,7 +109,7 @@ public:
         std::lock_guard<std::mutex> Guard(fMutex);
         fRefused = std::move(Universes);
     }
-    bool SendBuffer(const uint8_t* Data, std::size_t Size, std::string* Error) override {
+    bool SendDatagram(const uint8_t* Data, std::size_t Size, std::string* Error) override {
         const uint16_t Universe =
             uint16_t(Data[SACNOffset::Universe] << 8 | Data[SACNOffset::Universe + 1]);
         {
@@ -119,7 +119,7 @@ public:
                 return false;
             }
         }
-        return TUDPClient::SendBuffer(Data, Size, Error);
+        return TUDPClient::SendDatagram(Data, Size, Error);
     }
 
 private:
@@ -178,6 +178,7 @@ private slots:
     void streamsEnd_data();
     void streamsEnd();
     void stoppedSendsNothing();
+    void startRightAfterStop();
     void joinedUniversesAtOnce_data();
     void joinedUniversesAtOnce();
 
@@ -192,7 +193,6 @@ void TSendFrameTest::initTestCase() {
 void TSendFrameTest::init() {
     FrameRequested = false;
     SetRange(1, 1);
-    UseMulticast = false;
     UDPClient = nullptr;
     fReceiver = std::make_unique<TSacnReceiver>();
     QVERIFY(fReceiver->Port() != 0);
@@ -239,7 +239,7 @@ void TSendFrameTest::multicastGroups() {
     TUDPClient Client;
     QVERIFY(Target(Client, "127.0.0.1", fReceiver->Port()));
     TNoticeLog Log;
-    UseMulticast = true;
+    Client.SetMulticast(true, "");
     SetRange(255, 256);
     TSendFrame Thread(Sender, Client, Log.Callback(), OnlyRequested());
 
@@ -627,10 +627,7 @@ void TSendFrameTest::unicastToGroupRefused() {
     QCOMPARE(int(Sender.SequenceNumber), 0);
 
     // A unicast host again: the frame goes out under the number not yet used.
-    {
-        const auto Guard = Client.Lock();
-        Client.SetHost("127.0.0.1");
-    }
+    Client.SetHost("127.0.0.1");
     FrameRequested = true;
     const auto Packets = fReceiver->Receive(3, WaitMs);
     QCOMPARE(Packets.size(), std::size_t(3));
@@ -724,11 +721,7 @@ void TSendFrameTest::sendFailureSurvived() {
 
     // The thread lives on: once the endpoint is good again, frames go out
     // whole and the notice carries no error.
-    {
-        const auto Guard = Client.Lock();
-        Client.SetHost("127.0.0.1");
-        Client.SetPort(fReceiver->Port());
-    }
+    QVERIFY(Client.Reopen("127.0.0.1", fReceiver->Port(), 0));
     // The failed frame sent nothing, so its number goes to this one.
     FrameRequested = true;
     const auto Packet = fReceiver->Next(WaitMs);
@@ -829,16 +822,10 @@ void TSendFrameTest::streamsEnd() {
         SetRange(3, 6);
         break;
     case NewPort:
-    case NewHost: {
-        const auto Guard = Client.Lock();
-        Client.SetActive(false);
-        if (ending == NewPort)
-            Client.SetPort(Other.Port());
-        else
-            Client.SetHost("127.0.0.2");
-        QVERIFY(Client.SetActive(true));
+    case NewHost:
+        QVERIFY(Client.Reopen(ending == NewPort ? "127.0.0.1" : "127.0.0.2",
+                              ending == NewPort ? Other.Port() : fReceiver->Port(), 0));
         break;
-    }
     case Stop:
     case OutputOff:
         break;
@@ -932,6 +919,32 @@ void TSendFrameTest::stoppedSendsNothing() {
         QVERIFY(!P.Terminated());
         QCOMPARE(int(P.Slot(1)), 0x99);
         QCOMPARE(int(P.Sequence()), uint8_t(Last + 1));
+    }
+}
+
+// Start soon after Stop, while the thread is still ending the streams (its
+// telling of them made slow here): output runs again at once, though frame
+// repeat is off and the request may have been taken as the stopped thread's.
+void TSendFrameTest::startRightAfterStop() {
+    TSACNSender Sender;
+    TUDPClient Client;
+    QVERIFY(Target(Client, "127.0.0.1", fReceiver->Port()));
+    SetRange(1, 3);
+    TSendFrame Thread(Sender, Client, {});
+    Thread.SetOnStreamsEnded([](const std::string&, uint16_t, uint16_t, std::size_t) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    });
+    for (int Round = 0; Round < 4; ++Round) {
+        FrameRequested = true;
+        QVERIFY(!fReceiver->Receive(3, WaitMs).empty());
+        Thread.SetRunning(false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(Round * 5));
+        Thread.SetRunning(true);
+        FrameRequested = true;
+        bool Data = false;
+        for (const TReceivedPacket& P : fReceiver->Drain(300))
+            Data = !P.Terminated();
+        QVERIFY2(Data, qPrintable(QStringLiteral("round %1").arg(Round)));
     }
 }
 

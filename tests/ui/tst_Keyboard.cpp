@@ -194,14 +194,14 @@ void TKeyboardTest::EnterAppliesAddressAndPort() {
         TypeInto(fForm->edIPDigit4, QStringLiteral("2"));
     }
     {
-        auto Lock = UDPClient->Lock();
-        QVERIFY(UDPClient->Port() != Other.Port() || UDPClient->Host() == "127.0.0.1");
+        const TUDPClient::TEndpoint Endpoint = UDPClient->Endpoint();
+        QVERIFY(Endpoint.Port != Other.Port() || Endpoint.Host == "127.0.0.1");
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     {
-        auto Lock = UDPClient->Lock();
-        QCOMPARE(UDPClient->Port(), Other.Port());
-        QCOMPARE(UDPClient->Host(), std::string(InPort ? "127.0.0.1" : "127.0.0.2"));
+        const TUDPClient::TEndpoint Endpoint = UDPClient->Endpoint();
+        QCOMPARE(Endpoint.Port, Other.Port());
+        QCOMPARE(Endpoint.Host, std::string(InPort ? "127.0.0.1" : "127.0.0.2"));
     }
     QVERIFY(!fForm->edIPSet->isEnabled());
     Other.Drain(50);
@@ -394,10 +394,17 @@ void TKeyboardTest::NoHalfTypedNumbers() {
     for (const TReceivedPacket& P : Packets)
         QVERIFY2(!Never.contains(FieldOnWire(P, TWire(Wire), WireSlot)),
                  qPrintable(QString::number(FieldOnWire(P, TWire(Wire), WireSlot))));
+    // Enter: the number goes out; a repeat of the old value may come first.
     QTest::keyClick(Box, Qt::Key_Return);
-    const auto Packet = fReceiver->Next(2000);
-    QVERIFY(Packet.has_value());
-    QCOMPARE(FieldOnWire(*Packet, TWire(Wire), WireSlot), Keys.toInt());
+    bool Arrived = false;
+    for (int i = 0; i < 20 && !Arrived; ++i) {
+        const auto Packet = fReceiver->Next(2000);
+        QVERIFY(Packet.has_value());
+        const int Value = FieldOnWire(*Packet, TWire(Wire), WireSlot);
+        QVERIFY2(!Never.contains(Value), qPrintable(QString::number(Value)));
+        Arrived = Value == Keys.toInt();
+    }
+    QVERIFY(Arrived);
 }
 
 // Alt+N opens "Network", Alt+D asks about "Defaults" and names the network

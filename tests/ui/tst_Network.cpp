@@ -70,6 +70,7 @@ private slots:
     void missingStoredInterface();
     void replugged_data();
     void replugged();
+    void interfaceAppearsLater();
     void dialog();
     void closeEndsStreams();
 
@@ -234,6 +235,45 @@ void TNetworkTest::replugged() {
     QTRY_VERIFY_WITH_TIMEOUT(Main.laSending->Failure().isEmpty(), 2000);
     Main.close();
     QCOMPARE(std::system("ip link del lmc0"), 0);
+}
+
+// A stored interface missing at start-up is taken once it appears: output
+// moves from the system default to it by itself.
+void TNetworkTest::interfaceAppearsLater() {
+    if (!fVeth)
+        QSKIP("no network namespace with veth pairs could be made here");
+    TSacnReceiver Receiver;
+    QVERIFY(Receiver.JoinGroup("239.255.0.1"));
+    TTempSettings Temp;
+    Temp.WriteSettings(QStringLiteral("<Settings><General><IP Multicast=\"-1\" Port=\"%1\"/>"
+                                      "<FrameRepeat Enabled=\"-1\" Delay=\"100\"/>"
+                                      "<Interface>lmd0</Interface></General></Settings>")
+                           .arg(Receiver.Port())
+                           .toUtf8());
+    TfmMain Main;
+    Main.show();
+    const auto Before = Receiver.Next(WaitMs);
+    QVERIFY(Before.has_value());
+    QCOMPARE(Before->Interface, int(if_nametoindex("lo")));
+
+    QCOMPARE(std::system("{ ip link add lmd0 type veth peer name lmd1 && "
+                         "ip addr add 10.77.4.1/24 dev lmd0 && "
+                         "ip link set lmd0 up && ip link set lmd1 up; } 2>/dev/null"),
+             0);
+    QVERIFY(Receiver.JoinGroup("239.255.0.1", "10.77.4.1"));
+    const int Index = int(if_nametoindex("lmd0"));
+    bool Moved = false;
+    QElapsedTimer Clock;
+    Clock.start();
+    while (!Moved && Clock.elapsed() < 3000) {
+        QCoreApplication::processEvents();
+        if (const auto Packet = Receiver.Next(20))
+            Moved = Packet->Interface == Index;
+    }
+    QVERIFY(Moved);
+    QCOMPARE(UDPClient->Interface(), uint32_t(0x0A4D0401));
+    Main.close();
+    QCOMPARE(std::system("ip link del lmd0"), 0);
 }
 
 void TNetworkTest::dialog() {
