@@ -21,15 +21,12 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace {
 
 constexpr int GridRows = 32;
 constexpr int GridCols = 16;
-// Up to this many changed cells are signalled one by one.
-constexpr int SingleCellSignals = 32;
 constexpr int HeaderColWidth = 23;
 constexpr int DataColWidth = 35;
 constexpr int HeaderRowHeight = 22;
@@ -192,13 +189,13 @@ QVariant TUniverseDataModel::headerData(int Section, Qt::Orientation Orientation
     }
 }
 
-// Tells the view about the cells whose level changed and no others, so a
-// chase step repaints a few cells instead of the whole grid. A few changed
-// cells are told one by one: the view repaints a lone cell exactly, while it
-// repaints a range one pixel into the cells right of and below it. More
-// changed cells go as rectangles: the runs of changed cells within a row,
-// each extended down the rows below that hold a run of the same columns. A
-// new format changes every text.
+// Tells the view about the cells whose level changed: a lone cell by itself,
+// more as the one rectangle that bounds them. The view repaints a range as
+// one rectangle (reaching one pixel into the cells right of and below it);
+// a repaint area of many rectangles makes the raster engine build a clip of
+// its height times their number, megabytes many times a second, which
+// fragments the heap. A chase step changes a few neighbouring cells, so the
+// rectangle stays small. A new format changes every text.
 void TUniverseDataModel::Refresh(const TDMXArray& Levels, TDisplayFormat Format) {
     if (Format != fFormat) {
         fLevels = Levels;
@@ -209,62 +206,22 @@ void TUniverseDataModel::Refresh(const TDMXArray& Levels, TDisplayFormat Format)
     // The new levels are in place before any signal: a listener may read them.
     const TDMXArray Old = fLevels;
     fLevels = Levels;
-    int ChangedCells = 0;
-    for (std::size_t Slot = 1; Slot < Levels.size(); ++Slot)
-        ChangedCells += Levels[Slot] != Old[Slot];
-    if (ChangedCells <= SingleCellSignals) {
-        for (int Slot = 1; ChangedCells > 0 && Slot < int(Levels.size()); ++Slot)
-            if (Levels[std::size_t(Slot)] != Old[std::size_t(Slot)]) {
-                const QModelIndex Cell = index((Slot - 1) / GridCols, (Slot - 1) % GridCols);
-                emit dataChanged(Cell, Cell, {Qt::DisplayRole});
-                --ChangedCells;
-            }
-        return;
-    }
-    // Blocks of changed cells that reach down to the row before: a run of the
-    // same columns in the next row extends one.
-    struct TBlock {
-        int Top, Bottom, Left, Right;
-    };
-    std::array<TBlock, GridCols> Open{};
-    int OpenCount = 0;
-    const auto Signal = [this](const TBlock& Block) {
-        emit dataChanged(index(Block.Top, Block.Left), index(Block.Bottom, Block.Right),
-                         {Qt::DisplayRole});
-    };
-    for (int Row = 0; Row < GridRows; ++Row) {
-        std::array<TBlock, GridCols> Next{};
-        int NextCount = 0;
-        std::array<bool, GridCols> Extended{};
-        for (int Col = 0; Col < GridCols;) {
-            const auto Changed = [&](int c) {
-                const std::size_t Slot = std::size_t(CellSlot(Row + 1, c + 1));
-                return Levels[Slot] != Old[Slot];
-            };
-            if (!Changed(Col)) {
-                ++Col;
+    int Top = GridRows;
+    int Bottom = -1;
+    int Left = GridCols;
+    int Right = -1;
+    for (int Row = 0; Row < GridRows; ++Row)
+        for (int Col = 0; Col < GridCols; ++Col) {
+            const std::size_t Slot = std::size_t(CellSlot(Row + 1, Col + 1));
+            if (Levels[Slot] == Old[Slot])
                 continue;
-            }
-            const int Left = Col;
-            while (Col + 1 < GridCols && Changed(Col + 1))
-                ++Col;
-            TBlock Block{Row, Row, Left, Col};
-            for (int i = 0; i < OpenCount; ++i)
-                if (Open[std::size_t(i)].Left == Left && Open[std::size_t(i)].Right == Col) {
-                    Block.Top = Open[std::size_t(i)].Top;
-                    Extended[std::size_t(i)] = true;
-                }
-            Next[std::size_t(NextCount++)] = Block;
-            ++Col;
+            Top = std::min(Top, Row);
+            Bottom = Row;
+            Left = std::min(Left, Col);
+            Right = std::max(Right, Col);
         }
-        for (int i = 0; i < OpenCount; ++i)
-            if (!Extended[std::size_t(i)])
-                Signal(Open[std::size_t(i)]);
-        Open = Next;
-        OpenCount = NextCount;
-    }
-    for (int i = 0; i < OpenCount; ++i)
-        Signal(Open[std::size_t(i)]);
+    if (Bottom >= 0)
+        emit dataChanged(index(Top, Left), index(Bottom, Right), {Qt::DisplayRole});
 }
 
 // ---- window -----------------------------------------------------------------------

@@ -20,7 +20,8 @@ QString PercentText(uint8_t Level);
 int CellSlot(int Row, int Col);
 
 // The 32 x 16 data cells over a snapshot of slots 1..512. Refresh signals
-// only the cells whose level changed (every cell after a format change).
+// the rectangle bounding the cells whose level changed, in one signal (every
+// cell after a format change).
 class TUniverseDataModel : public QAbstractTableModel {
     Q_OBJECT
 public:

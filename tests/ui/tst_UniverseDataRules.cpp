@@ -4,6 +4,7 @@
 
 #include "ui/UniverseData.h"
 
+#include <QRect>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -188,6 +189,8 @@ void TUniverseDataRulesTest::PartialRefreshEqualsFullRefresh_data() {
     QTest::addColumn<int>("AfterFormat");
     // Cells whose level changed; every cell after a format change.
     QTest::addColumn<int>("Changed");
+    // Cells in the rectangle that bounds them, which the one signal names.
+    QTest::addColumn<int>("Named");
     QTest::addColumn<int>("Signals");
 
     // Rows Top..Bottom (0..31), columns Left..Right (0..15) at Level.
@@ -204,57 +207,69 @@ void TUniverseDataRulesTest::PartialRefreshEqualsFullRefresh_data() {
         return Block(0, 31, Left, Right, Level);
     };
 
-    // A few cells are signalled one by one.
     QTest::newRow("nothing") << "1=5,300=6" << int(dfDecimal) << "1=5,300=6" << int(dfDecimal) << 0
-                             << 0;
-    QTest::newRow("first cell") << "" << int(dfDecimal) << "1=255" << int(dfDecimal) << 1 << 1;
-    QTest::newRow("last cell back to 0") << "512=10" << int(dfHex) << "" << int(dfHex) << 1 << 1;
+                             << 0 << 0;
+    // A lone cell is named alone.
+    QTest::newRow("first cell") << "" << int(dfDecimal) << "1=255" << int(dfDecimal) << 1 << 1 << 1;
+    QTest::newRow("last cell back to 0")
+        << "512=10" << int(dfHex) << "" << int(dfHex) << 1 << 1 << 1;
     QTest::newRow("one cell, same percent text")
-        << "7=1" << int(dfPercent) << "7=0" << int(dfPercent) << 1 << 1;
-    QTest::newRow("scattered cells")
-        << "3=9" << int(dfDecimal) << "1=1,17=2,34=3,35=4,300=5,512=6" << int(dfDecimal) << 7 << 7;
+        << "7=1" << int(dfPercent) << "7=0" << int(dfPercent) << 1 << 1 << 1;
+    // More go as the one rectangle that bounds them.
+    QTest::newRow("two neighbours in a row")
+        << "" << int(dfDecimal) << "40-41=3" << int(dfDecimal) << 2 << 2 << 1;
+    QTest::newRow("two cells apart")
+        << "" << int(dfDecimal) << "18=1,52=1" << int(dfDecimal) << 2 << 9 << 1;
+    QTest::newRow("scattered cells") << "3=9" << int(dfDecimal) << "1=1,17=2,34=3,35=4,300=5,512=6"
+                                     << int(dfDecimal) << 7 << 512 << 1;
     QTest::newRow("chase step across a row edge")
-        << "13-16=127" << int(dfHex) << "17-20=127" << int(dfHex) << 8 << 8;
-    QTest::newRow("32 cells") << "" << int(dfDecimal) << "101-132=1" << int(dfDecimal) << 32 << 32;
-    // More go as rectangles.
+        << "13-16=127" << int(dfHex) << "17-20=127" << int(dfHex) << 8 << 32 << 1;
+    QTest::newRow("32 cells") << "" << int(dfDecimal) << "101-132=1" << int(dfDecimal) << 32 << 48
+                              << 1;
     QTest::newRow("33 cells in three rows")
-        << "" << int(dfDecimal) << "101-133=1" << int(dfDecimal) << 33 << 3;
+        << "" << int(dfDecimal) << "101-133=1" << int(dfDecimal) << 33 << 48 << 1;
     QTest::newRow("three whole rows")
-        << "17-64=4" << int(dfDecimal) << "17-64=5" << int(dfDecimal) << 48 << 1;
+        << "17-64=4" << int(dfDecimal) << "17-64=5" << int(dfDecimal) << 48 << 48 << 1;
     QTest::newRow("left half of every row")
-        << "" << int(dfDecimal) << Columns(0, 7, 200) << int(dfDecimal) << 256 << 1;
+        << "" << int(dfDecimal) << Columns(0, 7, 200) << int(dfDecimal) << 256 << 256 << 1;
     QTest::newRow("three runs in every row")
         << Columns(14, 15, 1) << int(dfDecimal)
-        << Columns(0, 1, 2) + QLatin1Char(',') + Columns(4, 5, 2) << int(dfDecimal) << 192 << 3;
+        << Columns(0, 1, 2) + QLatin1Char(',') + Columns(4, 5, 2) << int(dfDecimal) << 192 << 512
+        << 1;
     QTest::newRow("two columns and a row run")
         << "" << int(dfDecimal) << Columns(0, 1, 9) + QStringLiteral(",89-96=9") << int(dfDecimal)
-        << 72 << 2;
+        << 72 << 512 << 1;
     QTest::newRow("a block, a wider one below")
         << "" << int(dfDecimal) << Block(0, 9, 0, 3, 7) + QLatin1Char(',') + Block(10, 19, 0, 4, 7)
-        << int(dfDecimal) << 90 << 2;
-    QTest::newRow("all cells") << "" << int(dfDecimal) << "all=1" << int(dfDecimal) << 512 << 1;
+        << int(dfDecimal) << 90 << 100 << 1;
+    QTest::newRow("a block in the middle")
+        << "" << int(dfDecimal) << Block(12, 14, 5, 9, 1) << int(dfDecimal) << 15 << 15 << 1;
+    QTest::newRow("all cells") << "" << int(dfDecimal) << "all=1" << int(dfDecimal) << 512 << 512
+                               << 1;
     QTest::newRow("all cells but the first")
-        << "1=2" << int(dfDecimal) << "all=0" << int(dfDecimal) << 511 << 2;
+        << "1=2" << int(dfDecimal) << "all=0" << int(dfDecimal) << 511 << 512 << 1;
     QTest::newRow("all cells but the last")
-        << "512=4" << int(dfDecimal) << "all=1" << int(dfDecimal) << 511 << 2;
+        << "512=4" << int(dfDecimal) << "all=1" << int(dfDecimal) << 511 << 512 << 1;
     // A new format changes every text.
     QTest::newRow("decimal to hex")
-        << "all=3" << int(dfDecimal) << "all=3" << int(dfHex) << 512 << 1;
+        << "all=3" << int(dfDecimal) << "all=3" << int(dfHex) << 512 << 512 << 1;
     QTest::newRow("hex to percent")
-        << "all=3" << int(dfHex) << "all=3" << int(dfPercent) << 512 << 1;
+        << "all=3" << int(dfHex) << "all=3" << int(dfPercent) << 512 << 512 << 1;
     QTest::newRow("percent to decimal, levels too")
-        << "all=3" << int(dfPercent) << "1=255" << int(dfDecimal) << 512 << 1;
+        << "all=3" << int(dfPercent) << "1=255" << int(dfDecimal) << 512 << 512 << 1;
 }
 
-// A refresh signals the cells whose level changed and no other: a view that
-// reads again only the signalled cells shows the same texts as one that reads
-// them all, and those are the texts of the new levels.
+// A refresh signals, in one signal, the rectangle that bounds the cells whose
+// level changed and no cell outside it: a view that reads again only the
+// signalled cells shows the same texts as one that reads them all, and those
+// are the texts of the new levels.
 void TUniverseDataRulesTest::PartialRefreshEqualsFullRefresh() {
     QFETCH(QString, Before);
     QFETCH(int, BeforeFormat);
     QFETCH(QString, After);
     QFETCH(int, AfterFormat);
     QFETCH(int, Changed);
+    QFETCH(int, Named);
     QFETCH(int, Signals);
 
     TUniverseDataModel Model;
@@ -266,21 +281,35 @@ void TUniverseDataRulesTest::PartialRefreshEqualsFullRefresh() {
     Model.Refresh(New, TDisplayFormat(AfterFormat));
 
     QCOMPARE(Spy.count(), Signals);
-    int Named = 0;
+    // The cells whose level changed (all of them after a format change), and
+    // the rectangle that bounds them.
+    const auto IsChanged = [&](int r, int c) {
+        const std::size_t Slot = std::size_t(CellSlot(r + 1, c + 1));
+        return BeforeFormat != AfterFormat || Old[Slot] != New[Slot];
+    };
+    int ChangedCells = 0;
+    QRect Bounds;
+    for (int r = 0; r < 32; ++r)
+        for (int c = 0; c < 16; ++c)
+            if (IsChanged(r, c)) {
+                ++ChangedCells;
+                Bounds |= QRect(c, r, 1, 1);
+            }
+    QCOMPARE(ChangedCells, Changed);
+    int NamedCells = 0;
     for (int r = 0; r < 32; ++r)
         for (int c = 0; c < 16; ++c) {
             const std::size_t Slot = std::size_t(CellSlot(r + 1, c + 1));
             const QString Expected = CellText(New[Slot], TDisplayFormat(AfterFormat));
             QCOMPARE(Cache.Text(r, c), Expected);
             QCOMPARE(Model.data(Model.index(r, c), Qt::DisplayRole).toString(), Expected);
-            // Named at most once; named exactly when its level changed (any
-            // cell after a format change).
+            // Named at most once; named exactly when inside the bounds, so
+            // every changed cell is.
             QVERIFY(Cache.Named(r, c) <= 1);
-            if (BeforeFormat == AfterFormat)
-                QCOMPARE(Cache.Named(r, c) == 1, Old[Slot] != New[Slot]);
-            Named += Cache.Named(r, c);
+            QCOMPARE(Cache.Named(r, c) == 1, Bounds.contains(c, r));
+            NamedCells += Cache.Named(r, c);
         }
-    QCOMPARE(Named, Changed);
+    QCOMPARE(NamedCells, Named);
 }
 
 QTEST_GUILESS_MAIN(TUniverseDataRulesTest)

@@ -675,14 +675,18 @@ void TWindowsTest::GridRepaintsChangedCellsOnly_data() {
     QTest::addColumn<bool>("NewFormat");
 
     QTest::newRow("one cell") << QList<int>{20} << false;
+    QTest::newRow("two neighbours") << QList<int>{40, 41} << false;
+    QTest::newRow("two cells apart") << QList<int>{18, 52} << false;
     QTest::newRow("chase step across a row edge")
         << QList<int>{13, 14, 15, 16, 17, 18, 19, 20} << false;
     QTest::newRow("scattered cells") << QList<int>{1, 35, 70, 100, 256} << false;
     QTest::newRow("display format") << QList<int>{} << true;
 }
 
-// With the window shown, a level change repaints the changed cells and no
-// other; a new display format repaints them all.
+// With the window shown, a level change repaints the rectangle that bounds
+// the changed cells and no cell outside it; a new display format repaints
+// them all. Each repaint is of one rectangle: for a region of many the
+// raster engine allocates megabytes, many times a second.
 void TWindowsTest::GridRepaintsChangedCellsOnly() {
     QFETCH(QList<int>, Slots);
     QFETCH(bool, NewFormat);
@@ -692,16 +696,21 @@ void TWindowsTest::GridRepaintsChangedCellsOnly() {
     QVERIFY(QTest::qWaitForWindowExposed(fmUniverseData));
     QTableView* Grid = fmUniverseData->grUniverseData;
     QRegion Painted;
+    int MostRects = 0;
     class TPaintWatch : public QObject {
     public:
-        explicit TPaintWatch(QRegion& Into) : fInto(Into) {}
+        TPaintWatch(QRegion& Into, int& MostRects) : fInto(Into), fMostRects(MostRects) {}
         bool eventFilter(QObject* Watched, QEvent* Event) override {
-            if (Event->type() == QEvent::Paint)
-                fInto += static_cast<QPaintEvent*>(Event)->region();
+            if (Event->type() == QEvent::Paint) {
+                const QRegion& Region = static_cast<QPaintEvent*>(Event)->region();
+                fInto += Region;
+                fMostRects = qMax(fMostRects, Region.rectCount());
+            }
             return QObject::eventFilter(Watched, Event);
         }
         QRegion& fInto;
-    } Watch(Painted);
+        int& fMostRects;
+    } Watch(Painted, MostRects);
     QCoreApplication::processEvents();
     Grid->viewport()->installEventFilter(&Watch);
     Painted = QRegion();
@@ -712,7 +721,12 @@ void TWindowsTest::GridRepaintsChangedCellsOnly() {
         fForm->DisplayFormat = dfPercent;
     fmUniverseData->UpdateGrid();
     QCoreApplication::processEvents();
+    QCOMPARE(MostRects, 1);
 
+    // The changed cells as (column, row), and the rectangle that bounds them.
+    QRect Bounds;
+    for (int Slot : Slots)
+        Bounds |= QRect((Slot - 1) % 16 + 1, (Slot - 1) / 16 + 1, 1, 1);
     int Visible = 0;
     for (int Row = 1; Row <= 32; ++Row)
         for (int Col = 1; Col <= 16; ++Col) {
@@ -721,7 +735,12 @@ void TWindowsTest::GridRepaintsChangedCellsOnly() {
                 continue;
             ++Visible;
             const bool Changed = NewFormat || Slots.contains(CellSlot(Row, Col));
-            QVERIFY2(Painted.intersects(Cell) == Changed,
+            // A lone cell is repainted exactly; a range one pixel into the
+            // cells right of and below it, whose left and top edges so do not
+            // count.
+            const bool Repainted = NewFormat || Bounds.contains(Col, Row);
+            const QRect Probe = Slots.size() == 1 ? Cell : Cell.adjusted(1, 1, 0, 0);
+            QVERIFY2(Painted.intersects(Probe) == Repainted,
                      qPrintable(QStringLiteral("slot %1").arg(CellSlot(Row, Col))));
             if (Changed)
                 QCOMPARE(CellShown(Row, Col),
