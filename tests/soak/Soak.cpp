@@ -722,7 +722,7 @@ bool ParseOptions(const QStringList& Arguments, TOptions& Options) {
 
 // The controls set the way the operator would before the run: 12 universes,
 // unicast to the receiver, frame repeat at 30 ms, the chaser running at its
-// fastest, the channel data window open.
+// fastest, the channel data window open; then output starts.
 void SetUp(TfmMain& Form, uint16_t Port) {
     // The range first: nothing reaches the receiver's port before it.
     Form.edEndUniverse->SetValue(LastUniverse);
@@ -743,6 +743,8 @@ void SetUp(TfmMain& Form, uint16_t Port) {
         QTest::mouseClick(Form.btFrameRepeat, Qt::LeftButton);
     Form.PageControl->setCurrentWidget(Form.tsChaser);
     QTest::mouseClick(Form.btChaseStart, Qt::LeftButton);
+    if (!Form.OutputRunning)
+        QTest::mouseClick(Form.btOutput, Qt::LeftButton);
 }
 
 } // namespace
@@ -766,6 +768,9 @@ int main(int argc, char* argv[]) {
     std::fflush(stdout);
 
     TTempSettings Settings; // never the operator's settings folder
+    // Output starts stopped and runs once set up: streams at the first run's
+    // destination would end with termination rounds the receiver never sees.
+    Settings.WriteSettings("<Settings><General><Output Running=\"0\"/></General></Settings>");
     TSacnReceiver Receiver;
     if (Receiver.Port() == 0) {
         std::fprintf(stderr, "soak: no receiver socket\n");
