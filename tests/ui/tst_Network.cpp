@@ -51,6 +51,30 @@ void OnDialog(std::function<void(TfmNetwork&)> Act, bool Accept) {
     Poll->start();
 }
 
+// Multicast on Port through Interface, frame repeat on (every DelayMs) or off.
+void WriteMulticastSettings(const TTempSettings& Temp, uint16_t Port, bool Repeat, int DelayMs,
+                            const QString& Interface) {
+    Temp.WriteSettings(QStringLiteral("<Settings><General><IP Multicast=\"-1\" Port=\"%1\"/>"
+                                      "<FrameRepeat Enabled=\"%2\" Delay=\"%3\"/>"
+                                      "<Interface>%4</Interface></General></Settings>")
+                           .arg(Port)
+                           .arg(Repeat ? -1 : 0)
+                           .arg(DelayMs)
+                           .arg(Interface)
+                           .toUtf8());
+}
+
+// A veth pair Name0 / Name1, Name0 up with Address/24: an adapter plugged in.
+bool PlugVeth(const QString& Name, const QString& Address) {
+    const QString Near = Name + QLatin1Char('0');
+    const QString Far = Name + QLatin1Char('1');
+    const QString Command = QStringLiteral("{ ip link add %1 type veth peer name %2 && "
+                                           "ip addr add %3/24 dev %1 && "
+                                           "ip link set %1 up && ip link set %2 up; } 2>/dev/null")
+                                .arg(Near, Far, Address);
+    return std::system(Command.toLatin1().constData()) == 0;
+}
+
 QByteArray NameField(const TReceivedPacket& P) {
     return QByteArray(reinterpret_cast<const char*>(P.Bytes.data()) + SACNOffset::UTFSourceName,
                       64);
@@ -139,11 +163,7 @@ void TNetworkTest::missingStoredInterface() {
     TSacnReceiver Receiver;
     QVERIFY(Receiver.JoinGroup("239.255.0.1"));
     TTempSettings Temp;
-    Temp.WriteSettings(QStringLiteral("<Settings><General><IP Multicast=\"-1\" Port=\"%1\"/>"
-                                      "<FrameRepeat Enabled=\"-1\" Delay=\"50\"/>"
-                                      "<Interface>nosuch9</Interface></General></Settings>")
-                           .arg(Receiver.Port())
-                           .toUtf8());
+    WriteMulticastSettings(Temp, Receiver.Port(), true, 50, QStringLiteral("nosuch9"));
     {
         TMessageBoxAnswer Answering(QMessageBox::Ok);
         TfmMain Main;
@@ -190,21 +210,12 @@ void TNetworkTest::replugged() {
     QFETCH(bool, Repeat);
     if (!fVeth)
         QSKIP("no network namespace with veth pairs could be made here");
-    const auto Plug = [] {
-        return std::system("{ ip link add lmc0 type veth peer name lmc1 && "
-                           "ip addr add 10.77.3.1/24 dev lmc0 && "
-                           "ip link set lmc0 up && ip link set lmc1 up; } 2>/dev/null") == 0;
-    };
+    const auto Plug = [] { return PlugVeth(QStringLiteral("lmc"), QStringLiteral("10.77.3.1")); };
     QVERIFY(Plug());
     TSacnReceiver Receiver;
     QVERIFY(Receiver.JoinGroup("239.255.0.1", "10.77.3.1"));
     TTempSettings Temp;
-    Temp.WriteSettings(QStringLiteral("<Settings><General><IP Multicast=\"-1\" Port=\"%1\"/>"
-                                      "<FrameRepeat Enabled=\"%2\" Delay=\"100\"/>"
-                                      "<Interface>lmc0</Interface></General></Settings>")
-                           .arg(Receiver.Port())
-                           .arg(Repeat ? -1 : 0)
-                           .toUtf8());
+    WriteMulticastSettings(Temp, Receiver.Port(), Repeat, 100, QStringLiteral("lmc0"));
     TfmMain Main;
     Main.show();
     const auto Before = Receiver.Next(WaitMs);
@@ -245,21 +256,14 @@ void TNetworkTest::interfaceAppearsLater() {
     TSacnReceiver Receiver;
     QVERIFY(Receiver.JoinGroup("239.255.0.1"));
     TTempSettings Temp;
-    Temp.WriteSettings(QStringLiteral("<Settings><General><IP Multicast=\"-1\" Port=\"%1\"/>"
-                                      "<FrameRepeat Enabled=\"-1\" Delay=\"100\"/>"
-                                      "<Interface>lmd0</Interface></General></Settings>")
-                           .arg(Receiver.Port())
-                           .toUtf8());
+    WriteMulticastSettings(Temp, Receiver.Port(), true, 100, QStringLiteral("lmd0"));
     TfmMain Main;
     Main.show();
     const auto Before = Receiver.Next(WaitMs);
     QVERIFY(Before.has_value());
     QCOMPARE(Before->Interface, int(if_nametoindex("lo")));
 
-    QCOMPARE(std::system("{ ip link add lmd0 type veth peer name lmd1 && "
-                         "ip addr add 10.77.4.1/24 dev lmd0 && "
-                         "ip link set lmd0 up && ip link set lmd1 up; } 2>/dev/null"),
-             0);
+    QVERIFY(PlugVeth(QStringLiteral("lmd"), QStringLiteral("10.77.4.1")));
     QVERIFY(Receiver.JoinGroup("239.255.0.1", "10.77.4.1"));
     const int Index = int(if_nametoindex("lmd0"));
     bool Moved = false;
