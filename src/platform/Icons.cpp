@@ -110,7 +110,7 @@ QPixmap ShapePixmap(TShape Shape, int Size) {
         Painter.drawRoundedRect(QRectF(3, 3, 10, 10), 1.5, 1.5);
         break;
     case TShape::Pause:
-        Painter.setBrush(QColor(0xE0, 0xA0, 0x00));
+        Painter.setBrush(QColor(0xF2, 0xB4, 0x00));
         Painter.drawRect(QRectF(3.5, 3, 3.5, 10));
         Painter.drawRect(QRectF(9, 3, 3.5, 10));
         break;

@@ -8,6 +8,7 @@
 #include "output/OutputState.h"
 #include "platform/Actions.h"
 #include "platform/Choices.h"
+#include "platform/Icons.h"
 #include "platform/SpinEdit.h"
 #include "platform/StatusBar.h"
 #include "platform/VSlider.h"
@@ -15,6 +16,7 @@
 #include "settings/SettingsFile.h"
 #include "ui/About.h"
 #include "ui/MainForm.h"
+#include "ui/SendIndicator.h"
 #include "ui/UniverseData.h"
 
 #include <QFile>
@@ -125,6 +127,7 @@ private slots:
     void OffScreenPlacement();
 
     void AboutBox();
+    void ReadableEverywhere();
 
 private:
     std::unique_ptr<TMainWindowFixture> fWindow;
@@ -886,6 +889,45 @@ void TWindowsTest::OffScreenPlacement() {
 
 // Shown modally, twice: each showing writes the labels again and centres the
 // box over the main window; Esc closes it as OK does.
+// Five-digit universes and the longest failure show whole, and the
+// transport pictures stand out on a dark window; also run at scale 1.5
+// (tst_windows_scaled), where glyphs land between pixels.
+void TWindowsTest::ReadableEverywhere() {
+    fForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(fForm));
+    for (TSpinEdit* Edit : {fForm->edStartUniverse, fForm->edEndUniverse}) {
+        Edit->SetValue(63999);
+        QVERIFY2(Edit->Editor()->width() >= Edit->Editor()->sizeHint().width(),
+                 qPrintable(QStringLiteral("%1 of %2")
+                                .arg(Edit->Editor()->width())
+                                .arg(Edit->Editor()->sizeHint().width())));
+    }
+    fForm->FrameSentNotice(
+        1,
+        QStringLiteral("No route to the network: Network is unreachable (239.255.250.214:65535)"));
+    TSendIndicator* Indicator = fForm->laSending;
+    QVERIFY(Indicator->ShownText().contains(QStringLiteral("\"Network\"")));
+    // Once the status line has laid the new text out.
+    QTRY_VERIFY2(
+        Indicator->width() >= Indicator->sizeHint().width(),
+        qPrintable(
+            QStringLiteral("%1 of %2").arg(Indicator->width()).arg(Indicator->sizeHint().width())));
+    QVERIFY(Indicator->mapTo(fForm, QPoint(Indicator->width(), 0)).x() <= fForm->width());
+
+    const QColor Dark(0x35, 0x35, 0x35);
+    for (TIconRole Role : {TIconRole::Open, TIconRole::Close, TIconRole::Run, TIconRole::Pause,
+                           TIconRole::Reset, TIconRole::StepForward, TIconRole::StepBack}) {
+        const QImage Picture = RoleIcon(Role).pixmap(16, 16).toImage();
+        int Contrast = 0;
+        for (int y = 0; y < Picture.height(); ++y)
+            for (int x = 0; x < Picture.width(); ++x)
+                if (const QColor C = Picture.pixelColor(x, y); C.alpha() > 200)
+                    Contrast = std::max(Contrast, std::abs(C.lightness() - Dark.lightness()));
+        QVERIFY2(Contrast >= 60,
+                 qPrintable(QStringLiteral("picture %1: %2").arg(int(Role)).arg(Contrast)));
+    }
+}
+
 void TWindowsTest::AboutBox() {
     for (int Showing = 0; Showing < 2; ++Showing) {
         bool Modal = false;
