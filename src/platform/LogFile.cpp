@@ -43,6 +43,7 @@ TLogFile::~TLogFile() {
 void TLogFile::SetFileName(const QString& FileName) {
     QMutexLocker Lock(&fMutex);
     fFileName = FileName;
+    fFileWhole = false;
 }
 
 QString TLogFile::FileName() const {
@@ -89,19 +90,44 @@ QStringList TLogFile::Entries() const {
 void TLogFile::Add(const QString& Entry) {
     QMutexLocker Lock(&fMutex);
     fEntries.append(Entry);
-    while (fEntries.size() > fSizeLimit)
+    bool Dropped = false;
+    while (fEntries.size() > fSizeLimit) {
         fEntries.removeFirst();
-    if (fAutoSave && !fFileName.isEmpty())
+        Dropped = true;
+    }
+    if (!fAutoSave || fFileName.isEmpty())
+        return;
+    // An entry costs one line appended, whichever thread logs it; the whole
+    // file is written only when it is new to this log or entries were dropped.
+    if (Dropped || !fFileWhole)
         SaveLocked();
+    else
+        AppendLocked(Entry);
 }
 
 void TLogFile::SaveLocked() {
     QFile File(fFileName);
+    fFileWhole = false;
     if (!File.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         return;
     QTextStream Out(&File);
     for (const QString& Entry : std::as_const(fEntries))
         Out << Entry << '\n';
+    Out.flush();
+    fFileWhole = File.error() == QFileDevice::NoError;
+}
+
+void TLogFile::AppendLocked(const QString& Entry) {
+    QFile File(fFileName);
+    if (!File.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+        fFileWhole = false;
+        return;
+    }
+    QTextStream Out(&File);
+    Out << Entry << '\n';
+    Out.flush();
+    // A failed line is made good by writing the whole file next time.
+    fFileWhole = File.error() == QFileDevice::NoError;
 }
 
 void TLogFile::MessageHandler(QtMsgType Type, const QMessageLogContext& Context,

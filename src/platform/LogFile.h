@@ -1,7 +1,7 @@
 #pragma once
 // The debug log: while active, the program's and Qt's log messages go to a
 // file, at most SizeLimit entries (the oldest are dropped). Saved to the file
-// automatically after every entry. Safe to use from any thread.
+// automatically after every entry, by appending it. Safe to use from any thread.
 
 #include <QLoggingCategory>
 #include <QMutex>
@@ -39,6 +39,7 @@ private:
     static void MessageHandler(QtMsgType Type, const QMessageLogContext& Context,
                                const QString& Message);
     void SaveLocked();
+    void AppendLocked(const QString& Entry);
 
     // Qt has one message handler per process and calls it as a plain function,
     // so the log that receives the messages is found here. Only one log can be
@@ -53,4 +54,6 @@ private:
     bool fAutoSave = false;
     int fSizeLimit;
     QStringList fEntries;
+    // The file holds exactly the entries, so the next one can be appended.
+    bool fFileWhole = false;
 };

@@ -67,6 +67,12 @@ void TLogFileTest::SizeLimit() {
     QTemporaryDir Dir;
     QVERIFY(Dir.isValid());
     const QString FileName = Dir.filePath(QStringLiteral("debug.log"));
+    {
+        // An earlier run's log goes with the first entry; later ones append.
+        QFile Old(FileName);
+        QVERIFY(Old.open(QIODevice::WriteOnly));
+        Old.write("an earlier run\n");
+    }
     TLogFile Log(Limit);
     Log.SetFileName(FileName);
     Log.SetAutoSave(true);
