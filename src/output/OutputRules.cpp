@@ -1,5 +1,13 @@
 #include "output/OutputRules.h"
 
+#include "acn/SACNSender.h"
+
+#include <algorithm>
+
+TUniverseSpan SentUniverses(int32_t Start, int32_t End) {
+    return {std::max<int64_t>(Start, FirstDataUniverse), std::min<int64_t>(End, LastDataUniverse)};
+}
+
 std::string MulticastHost(int32_t Universe) {
     return "239.255." + std::to_string(Universe / 256) + "." + std::to_string(Universe % 256);
 }

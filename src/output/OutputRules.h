@@ -4,6 +4,15 @@
 #include <cstdint>
 #include <string>
 
+// The universes a frame carries: those of Start..End that are data universes
+// (1..63999), whoever set the range; none when Last < First.
+struct TUniverseSpan {
+    int64_t First = 1;
+    int64_t Last = 0;
+    int64_t Count() const { return Last >= First ? Last - First + 1 : 0; }
+};
+TUniverseSpan SentUniverses(int32_t Start, int32_t End);
+
 // The multicast group of a universe: 239.255.(u div 256).(u mod 256).
 std::string MulticastHost(int32_t Universe);
 

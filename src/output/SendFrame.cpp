@@ -73,8 +73,9 @@ TSendFrame::TTarget TSendFrame::CurrentTarget() const {
     // Nothing goes by unicast to a group, so no stream is there.
     if (!Target.Multicast && Endpoint.HostIsMulticast)
         return Target;
-    Target.First = std::max<int64_t>(StartUniverse.load(), FirstDataUniverse);
-    Target.Last = std::min<int64_t>(EndUniverse.load(), LastDataUniverse);
+    const TUniverseSpan Sent = SentUniverses(StartUniverse.load(), EndUniverse.load());
+    Target.First = Sent.First;
+    Target.Last = Sent.Last;
     return Target;
 }
 
@@ -110,17 +111,6 @@ void TSendFrame::SendTerminations(const TTarget& Destination,
     Client.SetMulticast(Destination.Multicast, Destination.Host);
     if (!Client.Reopen(Destination.Host, Destination.Port, Destination.Interface))
         return;
-    // Told once the packets are out, never before them: telling may be slow.
-    bool Told = false;
-    const auto Tell = [&] {
-        if (Told)
-            return;
-        Told = true;
-        TLock Guard(fEndedLock);
-        if (fOnStreamsEnded && !Universes.empty())
-            fOnStreamsEnded(Destination.Multicast ? std::string("multicast") : Destination.Host,
-                            Universes.front(), Universes.back(), Universes.size());
-    };
     for (int Round = 0; Round < TerminationPackets; ++Round) {
         const uint8_t Sequence = fSender.SequenceNumber.load();
         bool AnySent = false;
@@ -138,7 +128,11 @@ void TSendFrame::SendTerminations(const TTarget& Destination,
         if (AnySent)
             fSender.SequenceNumber.store(uint8_t(Sequence + 1));
     }
-    Tell();
+    // Told once the packets are out, never before them: telling may be slow.
+    TLock Guard(fEndedLock);
+    if (fOnStreamsEnded && !Universes.empty())
+        fOnStreamsEnded(Destination.Multicast ? std::string("multicast") : Destination.Host,
+                        Universes.front(), Universes.back(), Universes.size());
 }
 
 void TSendFrame::Execute(const std::stop_token& Stop) {
@@ -227,8 +221,7 @@ void TSendFrame::Execute(const std::stop_token& Stop) {
 }
 
 TSendFrame::TTarget TSendFrame::SendOneFrame() {
-    const int64_t First = std::max<int64_t>(StartUniverse.load(), FirstDataUniverse);
-    const int64_t Last = std::min<int64_t>(EndUniverse.load(), LastDataUniverse);
+    const auto [First, Last] = SentUniverses(StartUniverse.load(), EndUniverse.load());
     std::string FirstError;
     bool AnySent = false;
     TTarget Target;

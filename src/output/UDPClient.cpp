@@ -117,11 +117,6 @@ void TUDPClient::SetInterface(uint32_t Address) {
     fInterface = Address;
 }
 
-bool TUDPClient::Multicast() const {
-    TLock Guard(fLock);
-    return fMulticast;
-}
-
 void TUDPClient::SetMulticast(bool Multicast, const std::string& UnicastHost) {
     TLock Guard(fLock);
     if (fMulticast && !Multicast)

@@ -42,7 +42,6 @@ public:
     // Multicast sends each universe to its group; unicast to Host. Leaving
     // multicast makes UnicastHost the host in the same step, so no datagram
     // goes by unicast to the group of the last multicast frame.
-    bool Multicast() const EXCLUDES(fLock);
     void SetMulticast(bool Multicast, const std::string& UnicastHost) EXCLUDES(fLock);
 
     bool Active() const EXCLUDES(fLock);

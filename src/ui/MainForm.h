@@ -244,6 +244,9 @@ private:
     QTimer* fInterfaceWatch = nullptr;
     void WatchInterface();
     void InterfaceWatchTick();
+    // Opens the endpoint anew where the state now points and lets the
+    // transmission thread follow; SendNow asks for a frame at once.
+    void ReopenNow(bool Quiet, bool SendNow);
     // The endpoint as the state says, opened anew when it points elsewhere
     // (or Force): nothing when it was left as it is, else the reason it could
     // not be opened (empty when it opened). Quiet keeps it out of the log.
@@ -334,8 +337,8 @@ private:
     void FormClose();
     void FormDestroy();
     void ParseCommandLine();
-    // The chosen interface is not there (at start-up: told once shown).
-    bool fInterfaceMissing = false;
+    // The chosen interface was not there at start-up (its watch runs): told
+    // once the window is shown.
     void TellInterfaceMissing();
 
     // ---- controls (MainLayout.cpp) -------------------------------------------------

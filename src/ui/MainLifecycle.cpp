@@ -46,12 +46,12 @@ void TfmMain::FormCreate() {
     // An unreadable file is reported and start-up goes on with the defaults.
     QString LoadError;
     const bool Loaded = LoadSettings(&LoadError);
-    if (!QFileInfo::exists(SettingsFileName))
-        qCInfo(lcLumora, "No settings file yet: the first-run values");
-    else if (Loaded)
-        qCInfo(lcLumora, "Settings read");
-    else
+    if (!Loaded)
         qCWarning(lcLumora, "%s", qUtf8Printable(LoadError));
+    else if (!QFileInfo::exists(SettingsFileName))
+        qCInfo(lcLumora, "No settings file yet: the first-run values");
+    else
+        qCInfo(lcLumora, "Settings read");
     // The source's identity: the stored one, else one made on this first run.
     if (IsNilCID(SACNSender->CID()))
         SACNSender->SetCID(NewCID());
@@ -115,7 +115,7 @@ void TfmMain::FormShow() {
     UpdateWindows();
     // What the window shows goes out now, not only after the first change.
     ApplyOutputRunning();
-    if (fInterfaceMissing)
+    if (fInterfaceWatch->isActive())
         TellInterfaceMissing();
 }
 

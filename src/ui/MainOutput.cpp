@@ -199,40 +199,42 @@ bool TfmMain::ReopenOutput(bool NewFailure) {
     // turn into a stream of reopens and frames.
     if (std::chrono::steady_clock::now() - fReopenedAt < ReopenInterval)
         return false;
-    RetargetOutput(true, !NewFailure);
-    ApplyFrameRepeat();
-    if (SendFrameThread)
-        SendFrameThread->TargetChanged();
     // A new failure is tried again at once rather than at the next
     // keep-alive, up to a second away.
-    if (NewFailure)
-        UpdateFrame();
+    ReopenNow(!NewFailure, NewFailure);
     return false;
 }
 
+void TfmMain::ReopenNow(bool Quiet, bool SendNow) {
+    RetargetOutput(true, Quiet);
+    ApplyFrameRepeat();
+    if (SendFrameThread)
+        SendFrameThread->TargetChanged();
+    if (SendNow)
+        UpdateFrame();
+}
+
 void TfmMain::WatchInterface() {
-    fInterfaceMissing = true;
     if (!fInterfaceWatch->isActive())
         fInterfaceWatch->start();
 }
 
 void TfmMain::InterfaceWatchTick() {
-    const std::optional<uint32_t> Address =
-        NetworkInterface.isEmpty() ? std::nullopt : AddressOfInterface(NetworkInterface);
-    if (!Address && !NetworkInterface.isEmpty())
+    // "System default" chosen meanwhile: nothing to wait for.
+    if (NetworkInterface.isEmpty()) {
+        fInterfaceWatch->stop();
+        return;
+    }
+    const std::optional<uint32_t> Address = AddressOfInterface(NetworkInterface);
+    if (!Address)
         return;
     fInterfaceWatch->stop();
-    fInterfaceMissing = false;
-    if (!Address || fClosed || fDestroyed)
+    if (fClosed || fDestroyed)
         return;
     qCInfo(lcLumora, "Network interface \"%s\" is there: output goes through it",
            qUtf8Printable(NetworkInterface));
     InterfaceAddress = *Address;
-    RetargetOutput(true, false);
-    ApplyFrameRepeat();
-    if (SendFrameThread)
-        SendFrameThread->TargetChanged();
-    UpdateFrame();
+    ReopenNow(false, true);
 }
 
 void TfmMain::UpdateActiveCaption() {
@@ -281,10 +283,9 @@ void TfmMain::actOutputExecute(QObject* /*Sender*/) {
 }
 
 void TfmMain::ShowSendState() {
-    const int32_t First = std::max<int32_t>(StartUniverse.load(), FirstDataUniverse);
-    const int32_t Last = std::min<int32_t>(EndUniverse.load(), LastDataUniverse);
-    laSending->SetState(OutputRunning, std::max(0, Last - First + 1), FrameRepeatEnabled,
-                        FrameRepeatDelay, UseMulticast.load() ? QString() : IPHost);
+    const TUniverseSpan Sent = SentUniverses(StartUniverse.load(), EndUniverse.load());
+    laSending->SetState(OutputRunning, int(Sent.Count()), FrameRepeatEnabled, FrameRepeatDelay,
+                        UseMulticast.load() ? QString() : IPHost);
 }
 
 void TfmMain::actActiveExecute(QObject* /*Sender*/) {

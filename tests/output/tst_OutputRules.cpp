@@ -18,7 +18,32 @@ private slots:
     void retargetNeeded();
     void ipSetEnabled_data();
     void ipSetEnabled();
+    void sentUniverses_data();
+    void sentUniverses();
 };
+
+// The universes a frame carries: the data universes of the range only.
+void TOutputRulesTest::sentUniverses_data() {
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("count");
+    QTest::newRow("inside") << 5 << 16 << 5 << 12;
+    QTest::newRow("from 0") << 0 << 3 << 1 << 3;
+    QTest::newRow("past 63999") << 63998 << 64010 << 63998 << 2;
+    QTest::newRow("end before start") << 10 << 9 << 10 << 0;
+    QTest::newRow("wholly outside") << 64000 << 64500 << 64000 << 0;
+}
+
+void TOutputRulesTest::sentUniverses() {
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(int, first);
+    QFETCH(int, count);
+    const TUniverseSpan Sent = SentUniverses(start, end);
+    QCOMPARE(int(Sent.First), first);
+    QCOMPARE(int(Sent.Count()), count);
+}
 
 void TOutputRulesTest::multicastHost_data() {
     QTest::addColumn<int>("universe");
