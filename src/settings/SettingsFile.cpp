@@ -201,13 +201,16 @@ QString MarkupBeyondBounds(const QByteArray& Bytes) {
                 return true;
         return ++References <= MaxSettingsEntityReferences;
     };
+    const auto TooManyReferences = [&Bytes](qsizetype At) {
+        return BeyondBound(
+            QStringLiteral("more than %1 entity references").arg(MaxSettingsEntityReferences),
+            LineAt(Bytes, At));
+    };
     qsizetype i = 0;
     while (i < Size) {
         const char C = Bytes[i];
         if (C == '&' && !CountReference(i + 1))
-            return BeyondBound(
-                QStringLiteral("more than %1 entity references").arg(MaxSettingsEntityReferences),
-                LineAt(Bytes, i));
+            return TooManyReferences(i);
         if (C != '<') {
             ++i;
             continue;
@@ -240,9 +243,7 @@ QString MarkupBeyondBounds(const QByteArray& Bytes) {
                 if (D == Quote)
                     Quote = 0;
                 else if (D == '&' && !CountReference(i + 1))
-                    return BeyondBound(QStringLiteral("more than %1 entity references")
-                                           .arg(MaxSettingsEntityReferences),
-                                       LineAt(Bytes, i));
+                    return TooManyReferences(i);
             } else if (D == '"' || D == '\'') {
                 Quote = D;
             } else if (D == '>' || (Declaration && D == '[')) {
