@@ -44,60 +44,15 @@ std::string CutSourceName(const std::string& Value) {
     return Value.substr(0, Length);
 }
 
-TSACNSender::TSACNSender() = default;
-TSACNSender::~TSACNSender() = default;
-
-TACNCID TSACNSender::CID() const {
-    std::lock_guard<std::mutex> Guard(fLock);
-    return fCID;
-}
-
-void TSACNSender::SetCID(const TACNCID& Value) {
-    std::lock_guard<std::mutex> Guard(fLock);
-    fCID = Value;
-}
-
-std::string TSACNSender::Name() const {
-    std::lock_guard<std::mutex> Guard(fLock);
-    return fName;
-}
-
-void TSACNSender::SetName(const std::string& Value) {
-    std::lock_guard<std::mutex> Guard(fLock);
-    fName = CutSourceName(Value);
-}
-
-uint8_t TSACNSender::StartCode() const {
-    return fStartCode.load();
-}
-void TSACNSender::SetStartCode(uint8_t Value) {
-    fStartCode.store(Value);
-}
-uint16_t TSACNSender::Universe() const {
-    return fUniverse.load();
-}
-void TSACNSender::SetUniverse(uint16_t Value) {
-    fUniverse.store(Value);
-}
-uint8_t TSACNSender::Priority() const {
-    return fPriority.load();
-}
-void TSACNSender::SetPriority(uint8_t Value) {
-    fPriority.store(Value);
-}
-
-std::vector<uint8_t> TSACNSender::Data(uint8_t Options) {
-    const TSACNPacket Packet = MakeSACNPacket(Options);
+std::vector<uint8_t> TSACNSender::Data(uint16_t Universe, uint8_t Sequence,
+                                       const TDMXArray& Levels, uint8_t Options) const {
+    const TSACNPacket Packet = MakeSACNPacket(Universe, Sequence, Levels, Options);
     const auto* Bytes = reinterpret_cast<const uint8_t*>(&Packet);
     return std::vector<uint8_t>(Bytes, Bytes + sizeof(Packet));
 }
 
-TSACNPacket TSACNSender::MakeSACNPacket(uint8_t Options) {
-    std::lock_guard<std::mutex> Guard(fLock);
-    return MakeSACNPacketLocked(Options);
-}
-
-TSACNPacket TSACNSender::MakeSACNPacketLocked(uint8_t Options) {
+TSACNPacket TSACNSender::MakeSACNPacket(uint16_t Universe, uint8_t Sequence,
+                                        const TDMXArray& Levels, uint8_t Options) const {
     TSACNPacket P{};
     // Root layer
     P.PreambleSize.Set(0x0010);
@@ -120,38 +75,22 @@ TSACNPacket TSACNSender::MakeSACNPacketLocked(uint8_t Options) {
     std::memcpy(P.CID + 8, D4.Bytes, 2);
     std::memcpy(P.CID + 10, fCID.D5, sizeof(fCID.D5));
     P.FLVector.Set(FramingVectorData);
-    // The name's bytes go out as they are; the field is cleared first so a
-    // shorter name never leaves bytes of an earlier one, and SetName keeps the
-    // name short enough for its terminating zero.
-    std::memset(P.UTFSourceName, 0, sizeof(P.UTFSourceName));
+    // The field starts zeroed (P{}), so a name shorter than the field ends
+    // with zeros; SetName keeps the name short enough for its terminating zero.
     std::memcpy(P.UTFSourceName, fName.data(), std::min(fName.size(), MaxNameBytes));
-    P.Priority = fPriority.load();
+    P.Priority = fPriority;
     P.Reserved.Set(0);
-    P.SequenceNumber = SequenceNumber.load();
-    P.Universe.Set(fUniverse.load());
+    P.SequenceNumber = Sequence;
+    P.Options = Options;
+    P.Universe.Set(Universe);
     // DMP layer
     P.DMPFlags.Set(FlagsAndLength(SACNOffset::DMPFlags));
     P.DMPVector = DMPSetProperty;
     P.DMPAddrType = DMPAddressAndDataType;
     P.DMPFirstPropAddr.Set(0x0000);
-    // The start-code position of the levels always shows the start code of the
-    // last packet built; the channel data window reads it from there.
-    fLevels[0] = fStartCode.load();
     P.AddressIncrement.Set(0x0001);
     P.DMXLength.Set(DMXPropertyCount);
-    P.Options = Options;
-    P.DMX = fLevels;
+    P.DMX = Levels;
+    P.DMX[0] = fStartCode;
     return P;
-}
-
-void TSACNSender::SetAllSlots(uint8_t Value) {
-    std::lock_guard<std::mutex> Guard(fLock);
-    std::fill(fLevels.begin() + 1, fLevels.end(), Value);
-}
-
-void TSACNSender::SetBlockOfSlots(uint8_t Value, int32_t FirstChannel, int32_t LastChannel) {
-    if (LastChannel < FirstChannel)
-        return;
-    std::lock_guard<std::mutex> Guard(fLock);
-    std::fill(fLevels.begin() + FirstChannel, fLevels.begin() + LastChannel + 1, Value);
 }

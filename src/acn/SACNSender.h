@@ -1,13 +1,10 @@
 #pragma once
-// The model of one sACN source: the levels of one DMX512 universe plus the
-// header values every packet carries, and the builder of the E1.31 data packet.
-// It sends nothing and knows nothing of sockets.
+// The E1.31 data packet, field for field, and the builder that fills it from
+// the source's header values. It sends nothing and knows nothing of sockets.
 
 #include <array>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -143,63 +140,36 @@ static_assert(offsetof(TSACNPacket, DMXLength) == SACNOffset::DMXLength);
 static_assert(offsetof(TSACNPacket, DMX) == SACNOffset::DMX);
 static_assert(SACNOffset::DMX + sizeof(TDMXArray) == SACNPacketSize);
 
+// The source's header values and the builder of its E1.31 data packets. A
+// plain value with no lock and no levels of its own: the output engine keeps
+// one under its lock and passes each universe's levels and sequence number
+// in, so one builder serves every stream.
 class TSACNSender {
 public:
-    TSACNSender();
-    virtual ~TSACNSender();
-    TSACNSender(const TSACNSender&) = delete;
-    TSACNSender& operator=(const TSACNSender&) = delete;
-
-    // The source's identity, the same in every packet. Both take LockLevels()
-    // themselves: a build reads the CID under it.
-    TACNCID CID() const;
-    void SetCID(const TACNCID& Value);
+    // The source's identity, the same in every packet.
+    const TACNCID& CID() const { return fCID; }
+    void SetCID(const TACNCID& Value) { fCID = Value; }
     // The name (UTF-8) goes into the 64-byte source name field with a
-    // terminating zero: a longer name is cut by CutSourceName when set. Both
-    // take LockLevels() themselves.
-    std::string Name() const;
-    void SetName(const std::string& Value);
-    // Start code, universe and priority are single atomic values: they may be
-    // set with or without LockLevels() held. A new start code reaches
-    // fLevels[0] only with the next build.
-    uint8_t StartCode() const;
-    void SetStartCode(uint8_t Value);
-    uint16_t Universe() const;
-    void SetUniverse(uint16_t Value);
-    uint8_t Priority() const;
-    void SetPriority(uint8_t Value);
+    // terminating zero: a longer name is cut by CutSourceName when set.
+    const std::string& Name() const { return fName; }
+    void SetName(const std::string& Value) { fName = CutSourceName(Value); }
+    uint8_t StartCode() const { return fStartCode; }
+    void SetStartCode(uint8_t Value) { fStartCode = Value; }
+    uint8_t Priority() const { return fPriority; }
+    void SetPriority(uint8_t Value) { fPriority = Value; }
 
-    // Builds a packet and returns a fresh 638-byte copy of its bytes. Options
-    // is the framing layer's options byte (SACNOptionStreamTerminated).
-    std::vector<uint8_t> Data(uint8_t Options = 0);
-    TSACNPacket MakeSACNPacket(uint8_t Options = 0);
-
-    // Bulk setters of slots 1..512; fLevels[0] is left alone. They take
-    // LockLevels() themselves, so do not call them with it held.
-    // SetBlockOfSlots relies on 1 <= FirstChannel and LastChannel <= 512 and
-    // changes nothing when LastChannel < FirstChannel.
-    void SetAllSlots(uint8_t Value);
-    void SetBlockOfSlots(uint8_t Value, int32_t FirstChannel, int32_t LastChannel);
-
-    // The window thread writes fLevels[1..512] while the transmission thread
-    // builds packets: writers hold this lock while they write, and every build
-    // holds it, so no packet is built from a half-written change. Slot 0 is
-    // written by each build, so readers of fLevels[0] take the lock as well.
-    // Do not call Data(), MakeSACNPacket(), Name() or SetName() with it held.
-    std::unique_lock<std::mutex> LockLevels() { return std::unique_lock<std::mutex>(fLock); }
-
-    TDMXArray fLevels{};
-    // Written only by the transmission thread.
-    std::atomic<uint8_t> SequenceNumber{0};
+    // The data packet of one universe: Levels[1..512] are its slots (Levels[0]
+    // is ignored: the start code goes there). Options is the framing layer's
+    // options byte (SACNOptionStreamTerminated).
+    TSACNPacket MakeSACNPacket(uint16_t Universe, uint8_t Sequence, const TDMXArray& Levels,
+                               uint8_t Options = 0) const;
+    // The same packet's 638 bytes, a copy of the caller's own.
+    std::vector<uint8_t> Data(uint16_t Universe, uint8_t Sequence, const TDMXArray& Levels,
+                              uint8_t Options = 0) const;
 
 private:
-    TSACNPacket MakeSACNPacketLocked(uint8_t Options);
-
-    mutable std::mutex fLock;
-    // Guarded by fLock.
     TACNCID fCID{};
-    std::atomic<uint8_t> fPriority{100};
-    std::atomic<uint8_t> fStartCode{0};
-    std::atomic<uint16_t> fUniverse{1};
     std::string fName = DefaultSourceName;
+    uint8_t fPriority = 100;
+    uint8_t fStartCode = 0;
 };

@@ -1,11 +1,6 @@
 #include "output/RepeatTimer.h"
 
-#include "output/OutputState.h"
-
 #include <algorithm>
-
-TRepeatTimer::TRepeatTimer(int IntervalMs)
-    : TRepeatTimer(IntervalMs, [] { FrameRequested.Wake(); }) {}
 
 TRepeatTimer::TRepeatTimer(int IntervalMs, std::function<void()> Changed)
     : fChanged(std::move(Changed)), fInterval(std::max(1, IntervalMs)) {}

@@ -2,8 +2,8 @@
 // Frame repeat's timer. It keeps the deadlines of its ticks and the
 // transmission thread sends a frame at each, so frame repeat costs no thread
 // and no hand-over of its own. Every call is safe from any thread; a change
-// wakes the transmission thread (FrameRequested.Wake()), outside the timer's
-// lock, so that it reads the next deadline anew.
+// calls the owner's Changed, outside the timer's lock, which wakes the
+// transmission thread so that it reads the next deadline anew.
 //
 // The first tick comes one interval after a start; deadlines are absolute on
 // the steady clock so the period does not drift. A tick taken later than the
@@ -24,8 +24,6 @@ public:
     using TClock = std::chrono::steady_clock;
     using TTime = TClock::time_point;
 
-    explicit TRepeatTimer(int IntervalMs = 30);
-    // Calls Changed on a change instead of waking the transmission thread (tests).
     TRepeatTimer(int IntervalMs, std::function<void()> Changed);
 
     // Starting a running timer changes nothing.

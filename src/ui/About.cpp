@@ -78,8 +78,8 @@ TfmAbout::~TfmAbout() {
 void TfmAbout::FormShow() {
     laProgramName->setText(TVersionInfo::ProductName());
     laProgramVersion->setText(QStringLiteral("Version ") + TVersionInfo::FileVersion());
-    if (fmMain && fmMain->SACNSender)
-        laCID->setText(QStringLiteral("CID ") + CIDText(fmMain->SACNSender->CID()));
+    if (fmMain && fmMain->Engine)
+        laCID->setText(QStringLiteral("CID ") + CIDText(fmMain->Engine->CID()));
 }
 
 void TfmAbout::showEvent(QShowEvent* Event) {

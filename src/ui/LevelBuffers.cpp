@@ -40,17 +40,15 @@ bool TfmMain::PageShown(TPage Page) const {
 }
 
 void TfmMain::WriteLevels(TPage Page, const std::function<void(TDMXArray&)>& Write) {
-    {
-        auto Lock = SACNSender->LockLevels();
-        TDMXArray& Levels = PageLevels(Page);
-        if (Write)
-            Write(Levels);
-        // Another page's levels are on the wire: this one only keeps them.
-        if (PageShown(Page))
-            CopySlots(Levels, SACNSender->fLevels);
-    }
+    TDMXArray& Levels = PageLevels(Page);
+    if (Write)
+        Write(Levels);
+    // Another page's levels are on the wire: this one only keeps them.
+    if (PageShown(Page))
+        Engine->SetLevels(Levels);
+    else
+        UpdateFrame();
     UpdateWindows();
-    UpdateFrame();
 }
 
 void TfmMain::PageControlChange(QObject* /*Sender*/) {

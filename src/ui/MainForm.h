@@ -2,9 +2,7 @@
 // The main window and the application state it owns.
 
 #include "acn/SACNSender.h"
-#include "acn/ThreadSafety.h"
-#include "output/OutputState.h"
-#include "output/RepeatTimer.h"
+#include "output/OutputEngine.h"
 #include "rules/ControlRanges.h"
 #include "rules/RangeCoupling.h"
 
@@ -35,7 +33,6 @@ class TLogFile;
 class TRadioButton;
 class TRadioGroup;
 class TSendIndicator;
-class TSendFrame;
 class TSpinEdit;
 class TToolButton;
 class TVSlider;
@@ -89,7 +86,12 @@ public:
     // The operator's "Start"/"Stop": while false nothing at all is sent. Kept
     // in the settings; "Defaults" leaves it as it is.
     bool OutputRunning = true;
-    std::unique_ptr<TSACNSender> SACNSender;
+    // The universe range as set, and the choice of multicast.
+    int32_t StartUniverse = 0;
+    int32_t EndUniverse = 0;
+    bool UseMulticast = true;
+    // Everything that goes out goes through it; made and ended by this window.
+    std::unique_ptr<TOutputEngine> Engine;
 
     // ---- output (MainOutput.cpp) ----------------------------------------------
     void UpdateFrame();
@@ -98,15 +100,14 @@ public:
     void ApplyOutput(bool Reopen = false);
     // Output starts or stops as OutputRunning says; the controls follow.
     void ApplyOutputRunning();
-    // The frame-sent notice, on the window thread.
+    // Shows a frame that went out (its first universe's sequence number) or
+    // its failure.
     void FrameSentNotice(uint8_t SequenceNumber, const QString& SendError);
-    // Called on the transmission thread: queues the notice for the window
-    // thread and returns at once, never waiting for that thread.
-    void QueueFrameSentNotice(uint8_t SequenceNumber, const std::string& Error)
-        EXCLUDES(fNoticeLock);
-    // The most often a notice is shown: ten a second is as fast as a changing
-    // number can be read, and each showing wakes the window thread.
+    // While output runs, the output's counters are read this often and a new
+    // frame shown: ten a second is as fast as a changing number can be read.
     static constexpr std::chrono::milliseconds NoticeInterval{100};
+    // Reads the counters and shows what changed since the last look.
+    void PollOutput();
 
     // ---- settings (MainSettings.cpp) -----------------------------------------------
     void LoadDefaults();
@@ -202,8 +203,6 @@ public:
     // Non-visual components.
     std::unique_ptr<TLogFile> DebugLogFile;
     QTimer* ChaseTimer = nullptr;
-    // Frame repeat's ticks, kept by the transmission thread; safe on any thread.
-    std::unique_ptr<TRepeatTimer> FrameTimer;
 
 protected:
     void showEvent(QShowEvent* Event) override;
@@ -397,33 +396,15 @@ private:
         Moving = false;
     }
 
-    // ---- frame-sent notices (MainForm.cpp) ------------------------------------
-    // Frame-sent notices are coalesced: the window thread shows at most one
-    // every NoticeInterval, however fast frames go, and always the newest in
-    // the end. An error since the last one shown is shown before the newest.
-    void ShowFrameSentNoticeSoon();
-    void DeliverFrameSentNotices() EXCLUDES(fNoticeLock);
-    // A bare posted event to this receiver only wakes the window thread and
-    // carries no data; the notices travel under fNoticeLock.
-    QObject* fNoticeWaker = nullptr;
-    // The rest of NoticeInterval after a notice was shown (window thread).
-    QTimer* fNoticeTimer = nullptr;
-    // When a notice was last shown (window thread).
-    std::chrono::steady_clock::time_point fNoticeShownAt{};
-    struct TNotice {
-        uint8_t Sequence = 0;
-        std::string Error;
-    };
-    // Written by the transmission thread and taken by the window thread, both
-    // under fNoticeLock.
-    TMutex fNoticeLock;
-    // The newest notice not yet shown.
-    std::optional<TNotice> fNewestNotice GUARDED_BY(fNoticeLock);
-    // The first notice with an error since a notice was last shown.
-    std::optional<TNotice> fFirstFailedNotice GUARDED_BY(fNoticeLock);
-    // A wake-up is posted or the timer runs: the window thread will show the
-    // pending notice, so the transmission thread posts nothing more.
-    bool fNoticeWakeArranged GUARDED_BY(fNoticeLock) = false;
+    // ---- the output's counters (MainForm.cpp) ---------------------------------
+    QTimer* fCounterPoll = nullptr;
+    // What the last look at the counters found: a change of either count is a
+    // new frame.
+    uint64_t fSeenFrames = 0;
+    uint64_t fSeenFailedFrames = 0;
+    // A failure followed by a whole frame within one look: the failure is
+    // shown first, the newest frame at the next look.
+    bool fNewestOwed = false;
     bool fShown = false;
     bool fClosed = false;
     bool fDestroyed = false;
@@ -435,4 +416,3 @@ extern TfmUniverseData* fmUniverseData;
 extern TFormPos* MainFormPos;
 extern TFormPos* UniverseDataFormPos;
 extern bool DebugMode;
-extern TSendFrame* SendFrameThread;

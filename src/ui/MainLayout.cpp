@@ -493,8 +493,6 @@ void TfmMain::CreateControls() {
     fInterfaceWatch = new QTimer(this);
     fInterfaceWatch->setInterval(500);
     connect(fInterfaceWatch, &QTimer::timeout, this, &TfmMain::InterfaceWatchTick);
-    // A change to frame repeat wakes the transmission thread, which keeps its ticks.
-    FrameTimer = std::make_unique<TRepeatTimer>();
 
     // ---- events -----------------------------------------------------------------
     connect(actChaseRun, &TAction::OnExecute, this, &TfmMain::actChaseRunExecute);

@@ -1,5 +1,4 @@
-#include "output/SendFrame.h"
-#include "output/UDPClient.h"
+#include "output/OutputEngine.h"
 #include "platform/Actions.h"
 #include "platform/Choices.h"
 #include "platform/LogFile.h"
@@ -28,8 +27,14 @@ void TfmMain::FormCreate() {
     fmUniverseData = new TfmUniverseData(this);
     MainFormPos = new TFormPos;
     UniverseDataFormPos = new TFormPos;
-    SACNSender = std::make_unique<TSACNSender>();
-    UDPClient = new TUDPClient;
+    // Stopped until the window is up: running output sends its first frame
+    // then (ApplyOutputRunning), stopped output stays silent from the start.
+    Engine = std::make_unique<TOutputEngine>(false);
+    Engine->SetOnStreamsEnded(
+        [](const std::string& Destination, uint16_t First, uint16_t Last, std::size_t Count) {
+            qCInfo(lcLumora, "Streams ended (%s): %zu of universes %u..%u", Destination.c_str(),
+                   Count, unsigned(First), unsigned(Last));
+        });
 
     fSettingsPath = SettingsFolder();
     // Should this fail, the defaults hold and the save at close reports it.
@@ -53,8 +58,8 @@ void TfmMain::FormCreate() {
     else
         qCInfo(lcLumora, "Settings read");
     // The source's identity: the stored one, else one made on this first run.
-    if (IsNilCID(SACNSender->CID()))
-        SACNSender->SetCID(NewCID());
+    if (IsNilCID(Engine->CID()))
+        Engine->SetCID(NewCID());
     edChaseGrouping->SetItemIndex(ChaseGrouping);
 
     // The stored interface by name; when it is not there, this run uses the
@@ -77,22 +82,6 @@ void TfmMain::FormCreate() {
     // manager puts it.
     if (!Loaded)
         QMessageBox::warning(this, QStringLiteral("Lumora"), LoadError);
-
-    // The thread keeps frame repeat's ticks. FrameTimer is set before the
-    // thread starts and reset only after it has ended.
-    // Stopped output stays silent from the start (no request left from
-    // before goes out); running output sends its first frame once the window
-    // is up.
-    FrameRequested = false;
-    SendFrameThread = new TSendFrame(
-        *SACNSender, *UDPClient,
-        [this](uint8_t Seq, const std::string& Error) { QueueFrameSentNotice(Seq, Error); },
-        FrameTimer.get(), OutputRunning);
-    SendFrameThread->SetOnStreamsEnded(
-        [](const std::string& Destination, uint16_t First, uint16_t Last, std::size_t Count) {
-            qCInfo(lcLumora, "Streams ended (%s): %zu of universes %u..%u", Destination.c_str(),
-                   Count, unsigned(First), unsigned(Last));
-        });
     ChaserStatus = csPaused;
 }
 
@@ -139,14 +128,11 @@ void TfmMain::TellInterfaceMissing() {
 
 void TfmMain::FormClose() {
     ChaseTimer->stop();
+    fCounterPoll->stop();
     // Receivers release the universes at once instead of holding the last
-    // levels: the thread ends every stream, taking no longer than the close
+    // levels: the output ends every stream, taking no longer than the close
     // can wait, then stops. No frame goes out after this.
-    if (SendFrameThread)
-        SendFrameThread->EndStreamsAndStop(std::chrono::milliseconds(100));
-    delete SendFrameThread;
-    SendFrameThread = nullptr;
-    UDPClient->SetActive(false);
+    Engine->EndStreamsAndStop(std::chrono::milliseconds(100));
     MainFormPos->Top = y();
     MainFormPos->Left = x();
     UniverseDataFormPos->Top = fmUniverseData->y();
@@ -165,17 +151,12 @@ void TfmMain::FormDestroy() {
     if (fDestroyed)
         return;
     fDestroyed = true;
-    // Without a close (tests), the thread still runs: stop it before anything
-    // it touches goes away.
-    delete SendFrameThread;
-    SendFrameThread = nullptr;
-    FrameTimer.reset();
+    // Without a close (tests), output still runs: it stops here.
+    Engine.reset();
     delete MainFormPos;
     MainFormPos = nullptr;
     delete UniverseDataFormPos;
     UniverseDataFormPos = nullptr;
     delete fmUniverseData;
     fmUniverseData = nullptr;
-    delete UDPClient;
-    UDPClient = nullptr;
 }

@@ -1,8 +1,7 @@
 // Where the packets go and how often frames repeat: the endpoint, unicast or
 // multicast, the host and port with "Set", and frame repeat.
+#include "output/OutputEngine.h"
 #include "output/OutputRules.h"
-#include "output/SendFrame.h"
-#include "output/UDPClient.h"
 #include "platform/Actions.h"
 #include "platform/Choices.h"
 #include "platform/Icons.h"
@@ -88,7 +87,7 @@ void TfmMain::ShowStartCode(uint8_t StartCode) {
 }
 
 void TfmMain::UpdateFrame() {
-    FrameRequested = true;
+    Engine->RequestFrame();
 }
 
 void TfmMain::ApplySettings() {
@@ -103,44 +102,30 @@ void TfmMain::ApplySettings() {
     EndChannel = edEndChannel->Value();
     FrameRepeatEnabled = actActive->Checked();
     FrameRepeatDelay = edFrameDelay->Value();
-    // The mode and the host of the next packet change in one step: a packet
-    // never goes by unicast to the group of the last multicast frame.
     UseMulticast = cbMulticast->Checked();
-    UDPClient->SetMulticast(UseMulticast.load(), IPHost.toStdString());
+    // Receivers act on the start code and priority of each packet: a new one
+    // goes out at once, as a change of levels does.
     const auto StartCode = uint8_t(edStartCode->Value());
-    const auto Priority = uint8_t(edPriority->Value());
-    bool NewStartCodeOrPriority = false;
-    {
-        auto Lock = SACNSender->LockLevels();
-        NewStartCodeOrPriority =
-            SACNSender->StartCode() != StartCode || SACNSender->Priority() != Priority;
-        SACNSender->SetStartCode(StartCode);
-        SACNSender->SetPriority(Priority);
-    }
+    Engine->SetStartCode(StartCode);
+    Engine->SetPriority(uint8_t(edPriority->Value()));
     ShowStartCode(StartCode);
     const int Format = gbDisplayFormat->ItemIndex();
     if (Format >= dfDecimal && Format <= dfPercent)
         DisplayFormat = TDisplayFormat(Format);
     ApplyOutput();
-    // Receivers act on the start code and priority of each packet: a new one
-    // goes out at once, as a change of levels does.
-    if (NewStartCodeOrPriority)
-        UpdateFrame();
 }
 
 std::optional<QString> TfmMain::RetargetOutput(bool Force, bool Quiet) {
-    const std::string Host = IPHost.toStdString();
-    UDPClient->SetMulticast(UseMulticast.load(), Host);
-    const TUDPClient::TEndpoint Endpoint = UDPClient->Endpoint();
-    // A closed endpoint (a failed open) is tried again.
-    const bool Retarget = Force || !Endpoint.Active || Endpoint.Interface != InterfaceAddress ||
-                          RetargetNeeded(Endpoint.Host, Endpoint.Port, Host, IPPort);
-    if (!Retarget)
+    // The mode and the host of the next packet change in one step: a packet
+    // never goes by unicast to the group of the last multicast frame. A closed
+    // endpoint (a failed open) is tried again.
+    const std::optional<std::string> Reopened = Engine->SetDestination(
+        {UseMulticast, IPHost.toStdString(), uint16_t(IPPort), InterfaceAddress}, Force);
+    if (!Reopened)
         return std::nullopt;
-    FrameTimer->Stop();
     fReopenedAt = std::chrono::steady_clock::now();
-    const bool Opened = UDPClient->Reopen(Host, uint16_t(IPPort), InterfaceAddress);
-    const QString Error = Opened ? QString() : QString::fromStdString(UDPClient->LastError());
+    const bool Opened = Reopened->empty();
+    const QString Error = QString::fromStdString(*Reopened);
     if (!Quiet) {
         const QString Where = QStringLiteral("%1, port %2, interface %3")
                                   .arg(UseMulticast ? QStringLiteral("multicast") : IPHost)
@@ -157,15 +142,14 @@ std::optional<QString> TfmMain::RetargetOutput(bool Force, bool Quiet) {
 }
 
 void TfmMain::ApplyOutput(bool Reopen) {
+    // Universes that left the range end now, and those that joined start now.
+    Engine->SetUniverses(StartUniverse, EndUniverse);
     const std::optional<QString> Opened = RetargetOutput(Reopen, false);
     ApplyFrameRepeat();
     edFaderStart->SetValue(FaderStart);
     fmUniverseData->UpdateGrid();
-    ShowUnicastNeeded(laSeqNo, !UseMulticast.load() && IsMulticastHost(IPHost.toStdString()));
+    ShowUnicastNeeded(laSeqNo, !UseMulticast && IsMulticastHost(IPHost.toStdString()));
     ShowSendState();
-    // Universes that left the range and streams of an old destination end now.
-    if (SendFrameThread)
-        SendFrameThread->TargetChanged();
 
     // Told once the state is whole: the box runs its own event loop.
     if (Opened && !Opened->isEmpty())
@@ -208,8 +192,6 @@ bool TfmMain::ReopenOutput(bool NewFailure) {
 void TfmMain::ReopenNow(bool Quiet, bool SendNow) {
     RetargetOutput(true, Quiet);
     ApplyFrameRepeat();
-    if (SendFrameThread)
-        SendFrameThread->TargetChanged();
     if (SendNow)
         UpdateFrame();
 }
@@ -245,13 +227,7 @@ void TfmMain::UpdateActiveCaption() {
 // A new delay keeps the repeat's phase; a repeat that starts sends the
 // current frame at once, then every delay. Stopped output has no repeat.
 void TfmMain::ApplyFrameRepeat() {
-    FrameTimer->SetInterval(FrameRepeatDelay);
-    if (!FrameRepeatEnabled || !OutputRunning) {
-        FrameTimer->Stop();
-    } else if (!FrameTimer->Enabled()) {
-        FrameTimer->Start();
-        UpdateFrame();
-    }
+    Engine->SetFrameRepeat(FrameRepeatEnabled, FrameRepeatDelay);
 }
 
 void TfmMain::ApplyOutputRunning() {
@@ -264,28 +240,31 @@ void TfmMain::ApplyOutputRunning() {
     // A failure seen before a stop is told again if it comes back.
     if (!OutputRunning)
         fLastFailure.clear();
-    if (SendFrameThread && SendFrameThread->Running() != OutputRunning) {
-        qCInfo(lcLumora, "Output %s", OutputRunning ? "started" : "stopped");
-        // Stopping: the thread ends the streams and then sends nothing.
-        // Starting: the levels as they stand go out at once.
-        SendFrameThread->SetRunning(OutputRunning);
-    }
+    // Stopping: the streams end and then nothing is sent. Starting: the
+    // levels as they stand go out at once.
+    Engine->SetRunning(OutputRunning);
     // A repeat that starts sends at once; without one, a frame is asked for.
     ApplyFrameRepeat();
-    if (OutputRunning && !FrameTimer->Enabled())
+    if (OutputRunning && !Engine->FrameRepeating())
         UpdateFrame();
+    // The counters are looked at only while there is something to see.
+    if (OutputRunning)
+        fCounterPoll->start();
+    else
+        fCounterPoll->stop();
     ShowSendState();
 }
 
 void TfmMain::actOutputExecute(QObject* /*Sender*/) {
     OutputRunning = !OutputRunning;
+    qCInfo(lcLumora, "Output %s", OutputRunning ? "started" : "stopped");
     ApplyOutputRunning();
 }
 
 void TfmMain::ShowSendState() {
-    const TUniverseSpan Sent = SentUniverses(StartUniverse.load(), EndUniverse.load());
+    const TUniverseSpan Sent = Engine->Universes();
     laSending->SetState(OutputRunning, int(Sent.Count()), FrameRepeatEnabled, FrameRepeatDelay,
-                        UseMulticast.load() ? QString() : IPHost);
+                        UseMulticast ? QString() : IPHost);
 }
 
 void TfmMain::actActiveExecute(QObject* /*Sender*/) {
@@ -313,7 +292,7 @@ void TfmMain::IpChanged(QObject* /*Sender*/) {
     if (fClosed || fDestroyed)
         return;
     const std::string Digits = HostText(EditedHostDigits());
-    const TUDPClient::TEndpoint Endpoint = UDPClient->Endpoint();
+    const TUDPClient::TEndpoint Endpoint = Engine->Endpoint();
     // A closed endpoint leaves "Set" enabled, so the operator can try again.
     edIPSet->setEnabled(!Endpoint.Active || IpSetEnabled(edIPPort->Value(), Endpoint.Port, Digits,
                                                          Endpoint.Host, cbUnicast->Checked()));

@@ -23,12 +23,9 @@ void TfmMain::LoadDefaults() {
     EndChannel = EndChannelRange.Default;
     FrameRepeatEnabled = false;
     FrameRepeatDelay = FrameDelayRange.Default;
-    {
-        const auto Lock = SACNSender->LockLevels();
-        SACNSender->SetStartCode(uint8_t(StartCodeRange.Default));
-        SACNSender->SetPriority(uint8_t(PriorityRange.Default));
-    }
-    SACNSender->SetName(DefaultSourceName);
+    Engine->SetStartCode(uint8_t(StartCodeRange.Default));
+    Engine->SetPriority(uint8_t(PriorityRange.Default));
+    Engine->SetSourceName(DefaultSourceName);
     NetworkInterface.clear();
     InterfaceAddress = 0;
     DisplayFormat = dfDecimal;
@@ -183,11 +180,8 @@ void TfmMain::ReadSettingsDocument(const QDomDocument& Document) {
         }
         const auto StartCode = uint8_t(Child(General, QStringLiteral("StartCode"), StartCodeRange));
         const auto Priority = uint8_t(Child(General, QStringLiteral("Priority"), PriorityRange));
-        {
-            const auto Lock = SACNSender->LockLevels();
-            SACNSender->SetStartCode(StartCode);
-            SACNSender->SetPriority(Priority);
-        }
+        Engine->SetStartCode(StartCode);
+        Engine->SetPriority(Priority);
         DisplayFormat = TDisplayFormat(std::clamp<int32_t>(
             ReadChildInteger(General, QStringLiteral("DisplayFormat"), dfDecimal), dfDecimal,
             dfPercent));
@@ -195,7 +189,7 @@ void TfmMain::ReadSettingsDocument(const QDomDocument& Document) {
         // system's default interface. An empty name is the default as well.
         if (const QDomElement Name = General.firstChildElement(QStringLiteral("SourceName"));
             !Name.isNull() && !Name.text().isEmpty())
-            SACNSender->SetName(Name.text().toStdString());
+            Engine->SetSourceName(Name.text().toStdString());
         if (const QDomElement Interface = General.firstChildElement(QStringLiteral("Interface"));
             !Interface.isNull())
             NetworkInterface = Interface.text().trimmed();
@@ -209,7 +203,7 @@ void TfmMain::ReadSettingsDocument(const QDomDocument& Document) {
     // sender keeps its own, and start-up makes one if it has none.
     if (const QDomElement CID = Root.firstChildElement(QStringLiteral("CID")); !CID.isNull())
         if (const std::optional<TACNCID> Stored = ParseCID(CID.text()))
-            SACNSender->SetCID(*Stored);
+            Engine->SetCID(*Stored);
 }
 
 QByteArray TfmMain::SettingsBytes() const {
@@ -255,11 +249,11 @@ QByteArray TfmMain::SettingsBytes() const {
     QDomElement Repeat = AddGroup(General, QStringLiteral("FrameRepeat"));
     AddBooleanAttribute(Repeat, QStringLiteral("Enabled"), FrameRepeatEnabled);
     AddIntegerAttribute(Repeat, QStringLiteral("Delay"), FrameRepeatDelay);
-    AddChildInteger(General, QStringLiteral("StartCode"), SACNSender->StartCode());
-    AddChildInteger(General, QStringLiteral("Priority"), SACNSender->Priority());
+    AddChildInteger(General, QStringLiteral("StartCode"), Engine->StartCode());
+    AddChildInteger(General, QStringLiteral("Priority"), Engine->Priority());
     AddChildInteger(General, QStringLiteral("DisplayFormat"), int32_t(DisplayFormat));
     QDomElement Name = AddGroup(General, QStringLiteral("SourceName"));
-    Name.appendChild(Document.createTextNode(QString::fromStdString(SACNSender->Name())));
+    Name.appendChild(Document.createTextNode(QString::fromStdString(Engine->SourceName())));
     // Empty for the system default.
     QDomElement Interface = AddGroup(General, QStringLiteral("Interface"));
     if (!NetworkInterface.isEmpty())
@@ -267,7 +261,7 @@ QByteArray TfmMain::SettingsBytes() const {
     QDomElement Output = AddGroup(General, QStringLiteral("Output"));
     AddBooleanAttribute(Output, QStringLiteral("Running"), OutputRunning);
     QDomElement CID = AddGroup(Root, QStringLiteral("CID"));
-    CID.appendChild(Document.createTextNode(CIDText(SACNSender->CID())));
+    CID.appendChild(Document.createTextNode(CIDText(Engine->CID())));
     return SettingsDocumentBytes(Document);
 }
 
@@ -326,10 +320,10 @@ void TfmMain::SettingsToControls() {
     edStartChannel->SetValue(StartChannel);
     actActive->SetChecked(FrameRepeatEnabled);
     edFrameDelay->SetValue(FrameRepeatDelay);
-    const uint8_t StartCode = SACNSender->StartCode();
+    const uint8_t StartCode = Engine->StartCode();
     edStartCode->SetValue(StartCode);
     ShowStartCode(StartCode);
-    edPriority->SetValue(SACNSender->Priority());
+    edPriority->SetValue(Engine->Priority());
     gbDisplayFormat->SetItemIndex(int(DisplayFormat));
     const bool Multicast = UseMulticast;
     if (Multicast)

@@ -104,13 +104,13 @@ void TfmNetwork::edSourceNameChange(const QString& Text) {
 // ---- the main window's side --------------------------------------------------------
 
 void TfmMain::actNetworkExecute(QObject* /*Sender*/) {
-    TfmNetwork Dialog(this, NetworkInterface, QString::fromStdString(SACNSender->Name()),
-                      CIDText(SACNSender->CID()));
+    TfmNetwork Dialog(this, NetworkInterface, QString::fromStdString(Engine->SourceName()),
+                      CIDText(Engine->CID()));
     if (Dialog.exec() != QDialog::Accepted || fClosed || fDestroyed)
         return;
     const QString Name = Dialog.SourceName();
     // An empty name tells receivers nothing: the default stands in.
-    SACNSender->SetName(Name.isEmpty() ? std::string(DefaultSourceName) : Name.toStdString());
+    Engine->SetSourceName(Name.isEmpty() ? std::string(DefaultSourceName) : Name.toStdString());
     NetworkInterface = Dialog.InterfaceName();
     const std::optional<uint32_t> Address = AddressOfInterface(NetworkInterface);
     InterfaceAddress = Address.value_or(0);

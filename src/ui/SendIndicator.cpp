@@ -1,7 +1,6 @@
 #include "ui/SendIndicator.h"
 
-#include "output/SendFrame.h"
-#include "output/UDPClient.h"
+#include "output/OutputEngine.h"
 
 #include <QTextDocument>
 
@@ -77,7 +76,7 @@ QString TSendIndicator::ShownText() const {
 }
 
 TSendIndicator::TFailureText TSendIndicator::DescribeFailure(const QString& Error) {
-    if (StartsWith(Error, TSendFrame::UnicastAddressNeeded))
+    if (StartsWith(Error, TOutputEngine::UnicastAddressNeeded))
         return {QStringLiteral("Send failed: unicast needs one host's address"),
                 QStringLiteral("Set the address of one host under \"IP Host / Port\", or choose "
                                "Multicast.")};

@@ -323,29 +323,20 @@ void TfmUniverseData::SetCurrentCell(int Row, int Col) {
 }
 
 void TfmUniverseData::UpdateGrid() {
-    if (!fmMain || !fmMain->SACNSender)
+    if (!fmMain || !fmMain->Engine)
         return;
-    TDMXArray Snapshot;
-    {
-        const auto Lock = fmMain->SACNSender->LockLevels();
-        Snapshot = fmMain->SACNSender->fLevels;
-    }
-    Model->Refresh(Snapshot, fmMain->DisplayFormat);
+    Model->Refresh(fmMain->Engine->Levels(), fmMain->DisplayFormat);
     UpdateStatusBar();
 }
 
 void TfmUniverseData::UpdateStatusBar() {
-    if (!fmMain || !fmMain->SACNSender)
+    if (!fmMain || !fmMain->Engine)
         return;
     const int Slot = CellSlot(CurrentRow(), CurrentCol());
-    uint8_t StartCode = 0;
-    uint8_t Level = 0;
-    {
-        const auto Lock = fmMain->SACNSender->LockLevels();
-        // The start code as set, not as last built: a change shows at once.
-        StartCode = fmMain->SACNSender->StartCode();
-        Level = fmMain->SACNSender->fLevels[Slot];
-    }
+    // The start code as set, not as last built: a change shows at once.
+    const TDMXArray Levels = fmMain->Engine->Levels();
+    const uint8_t StartCode = Levels[0];
+    const uint8_t Level = Levels[std::size_t(Slot)];
     const QString StartCodeText = QStringLiteral("Start Code %1 Dec").arg(StartCode);
     StatusBar->SetPanelText(0, StartCode == 0 ? StartCodeText : YellowPanelPrefix + StartCodeText);
     StatusBar->SetPanelText(1, QStringLiteral("Channel %1").arg(Slot));

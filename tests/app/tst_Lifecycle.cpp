@@ -4,7 +4,7 @@
 #include "SacnReceiver.h"
 #include "TempSettings.h"
 #include "app/Signals.h"
-#include "output/SendFrame.h"
+#include "output/OutputEngine.h"
 #include "platform/Actions.h"
 #include "platform/Choices.h"
 #include "platform/LogFile.h"
@@ -220,7 +220,6 @@ void TLifecycleTest::frameRepeatFromShowUntilClose() {
             .arg(Receiver.Port())
             .toUtf8());
     TfmMain Main;
-    QVERIFY(SendFrameThread != nullptr);
     QVERIFY2(Receiver.Receive(1, 150).empty(), "a frame before the window was shown");
 
     Main.show();
@@ -230,12 +229,15 @@ void TLifecycleTest::frameRepeatFromShowUntilClose() {
         QCOMPARE(Frame.Bytes.size(), std::size_t(638));
 
     Main.close();
-    QVERIFY(SendFrameThread == nullptr);
-    // Frames sent before the stop may still wait in the socket; none carries
-    // the number that the next frame would have had.
-    const uint8_t NextSequence = Main.SACNSender->SequenceNumber;
-    for (const TReceivedPacket& Frame : Receiver.Receive(1000, 300))
-        QVERIFY(Frame.Sequence() != NextSequence);
+    // Frames sent before the stop may still wait in the socket; the stream's
+    // three terminations are the last of it, and nothing more goes out.
+    const uint64_t Sent = Main.Engine->Counters().Datagrams;
+    const std::vector<TReceivedPacket> Rest = Receiver.Receive(1000, 300);
+    QVERIFY(Rest.size() >= std::size_t(TOutputEngine::TerminationPackets));
+    for (std::size_t i = 0; i < Rest.size(); ++i)
+        QCOMPARE(Rest[i].Terminated(),
+                 i >= Rest.size() - std::size_t(TOutputEngine::TerminationPackets));
+    QCOMPARE(Main.Engine->Counters().Datagrams, Sent);
 }
 
 void TLifecycleTest::streamKeptAlive_data() {

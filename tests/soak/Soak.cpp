@@ -21,7 +21,7 @@
 #include "SacnReceiver.h"
 #include "TempSettings.h"
 #include "acn/SACNSender.h"
-#include "output/OutputState.h"
+#include "output/OutputEngine.h"
 #include "platform/Actions.h"
 #include "platform/Choices.h"
 #include "platform/SpinEdit.h"
@@ -786,12 +786,24 @@ int main(int argc, char* argv[]) {
     auto Form = std::make_unique<TfmMain>();
     TLevelHistory Levels;
     const auto Look = [&] {
-        Levels.Look(ShownLevels(*Form), Form->SACNSender->SequenceNumber.load());
+        // The number the next frame's first universe carries: every frame
+        // numbered below it went out before this look.
+        const TOutputCounters Counters = Form->Engine->Counters();
+        Levels.Look(ShownLevels(*Form), Counters.Sequences.empty()
+                                            ? uint8_t(0)
+                                            : uint8_t(Counters.Sequences.front() + 1));
     };
     Look();
     Application.Look = Look;
     Form->show();
-    TReceiverThread Receiving(Receiver, Form->SACNSender->Data(), Levels);
+    // A packet as the source builds it, for the fields that never change.
+    TSACNSender Source;
+    Source.SetCID(Form->Engine->CID());
+    Source.SetName(Form->Engine->SourceName());
+    Source.SetPriority(Form->Engine->Priority());
+    Source.SetStartCode(Form->Engine->StartCode());
+    TReceiverThread Receiving(Receiver, Source.Data(FirstUniverse, 0, Form->Engine->Levels()),
+                              Levels);
     SetUp(*Form, Receiver.Port());
 
     TOperator Operator(*Form, Options.Seed, Look);

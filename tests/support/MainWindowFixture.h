@@ -4,8 +4,7 @@
 
 #include "ChannelText.h"
 #include "TempSettings.h"
-#include "output/OutputState.h"
-#include "output/SendFrame.h"
+#include "output/OutputEngine.h"
 #include "platform/Actions.h"
 #include "platform/Choices.h"
 #include "platform/SpinEdit.h"
@@ -52,20 +51,23 @@ public:
     // Ends the window early; the settings folder stays until the fixture goes.
     void DestroyForm() { fForm.reset(); }
 
-    // What the next packet would carry (slots 1..512; index 0 as last built).
-    TDMXArray SentLevels() const {
-        auto Lock = fForm->SACNSender->LockLevels();
-        return fForm->SACNSender->fLevels;
-    }
+    // What the next packet carries (index 0 is the start code).
+    TDMXArray SentLevels() const { return fForm->Engine->Levels(); }
     QString SentText() const { return ChannelsText(LitChannels(SentLevels())); }
 
-    // Stops the transmission thread, so a frame request stays visible until
-    // TakeFrameRequest reads it.
+    // Stops output, so a page is tested without anything going out; the
+    // frames it asks for are still counted.
     void HoldFrames() {
-        SendFrameThread->StopAndWait();
-        FrameRequested = false;
+        fForm->Engine->SetRunning(false);
+        fRequestsSeen = fForm->Engine->Counters().Requests;
     }
-    bool TakeFrameRequest() { return FrameRequested.Take(); }
+    // Whether a frame was asked for since the last look.
+    bool TakeFrameRequest() {
+        const uint64_t Requests = fForm->Engine->Counters().Requests;
+        const bool Asked = Requests != fRequestsSeen;
+        fRequestsSeen = Requests;
+        return Asked;
+    }
 
     void ShowPage(TPage Page) { fForm->PageControl->setCurrentIndex(Page); }
 
@@ -90,4 +92,5 @@ public:
 private:
     std::unique_ptr<TTempSettings> fSettings;
     std::unique_ptr<TfmMain> fForm;
+    uint64_t fRequestsSeen = 0;
 };

@@ -8,7 +8,7 @@
 #include "MainWindowFixture.h"
 #include "MessageBoxAnswer.h"
 #include "SacnReceiver.h"
-#include "output/UDPClient.h"
+#include "output/OutputEngine.h"
 #include "platform/Actions.h"
 #include "platform/SpinEdit.h"
 #include "platform/VSlider.h"
@@ -167,7 +167,7 @@ void TKeyboardTest::TypedEntry() {
         return;
     // The frame the change sent, or the next one.
     fReceiver->Drain(50);
-    FrameRequested = true;
+    fForm->UpdateFrame();
     const auto Packet = fReceiver->Next(2000);
     QVERIFY(Packet.has_value());
     QCOMPARE(Packet->Bytes.size(), std::size_t(638));
@@ -194,18 +194,18 @@ void TKeyboardTest::EnterAppliesAddressAndPort() {
         TypeInto(fForm->edIPDigit4, QStringLiteral("2"));
     }
     {
-        const TUDPClient::TEndpoint Endpoint = UDPClient->Endpoint();
+        const TUDPClient::TEndpoint Endpoint = fForm->Engine->Endpoint();
         QVERIFY(Endpoint.Port != Other.Port() || Endpoint.Host == "127.0.0.1");
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     {
-        const TUDPClient::TEndpoint Endpoint = UDPClient->Endpoint();
+        const TUDPClient::TEndpoint Endpoint = fForm->Engine->Endpoint();
         QCOMPARE(Endpoint.Port, Other.Port());
         QCOMPARE(Endpoint.Host, std::string(InPort ? "127.0.0.1" : "127.0.0.2"));
     }
     QVERIFY(!fForm->edIPSet->isEnabled());
     Other.Drain(50);
-    FrameRequested = true;
+    fForm->UpdateFrame();
     QVERIFY(Other.Next(2000).has_value());
 }
 
@@ -236,7 +236,7 @@ void TKeyboardTest::Shortcuts() {
     const QString OpenTip = fForm->btFrameRepeat->toolTip();
     QTest::keyClick(fForm, Qt::Key_F5);
     QCOMPARE(fForm->actActive->Caption(), QStringLiteral("Close"));
-    QVERIFY(fForm->FrameTimer->Enabled());
+    QVERIFY(fForm->Engine->FrameRepeating());
     QVERIFY(fForm->btFrameRepeat->toolTip() != OpenTip);
     QVERIFY(fForm->btFrameRepeat->toolTip().startsWith(QStringLiteral("Stop")));
     QVERIFY(fReceiver->Receive(3, 2000).size() == 3);
@@ -245,7 +245,7 @@ void TKeyboardTest::Shortcuts() {
     QVERIFY(QTest::qWaitForWindowActive(fmUniverseData));
     QTest::keyClick(fmUniverseData->grUniverseData, Qt::Key_F5);
     QCOMPARE(fForm->actActive->Caption(), QStringLiteral("Open"));
-    QVERIFY(!fForm->FrameTimer->Enabled());
+    QVERIFY(!fForm->Engine->FrameRepeating());
     QTest::keyClick(fmUniverseData->grUniverseData, Qt::Key_F2);
     QVERIFY(!fmUniverseData->isVisible());
     QVERIFY(!fForm->actUniverseData->Checked());
@@ -326,7 +326,7 @@ void TKeyboardTest::SendIndicator() {
          "\"Network\" on the toolbar"},
         {std::string(TUDPClient::InterfaceGone) + ": No such device (239.255.0.1:5568)",
          "Send failed: the network interface is gone", "comes back by itself"},
-        {TSendFrame::UnicastAddressNeeded, "Send failed: unicast needs one host's address",
+        {TOutputEngine::UnicastAddressNeeded, "Send failed: unicast needs one host's address",
          "choose Multicast"},
         {"Message too long (127.0.0.1:5568)", "Send failed: Message too long (127.0.0.1:5568)",
          "Check the network connection"},
@@ -384,7 +384,7 @@ void TKeyboardTest::NoHalfTypedNumbers() {
     std::vector<TReceivedPacket> Packets;
     for (QChar Digit : Keys) {
         QTest::keyClicks(Box, QString(Digit));
-        FrameRequested = true;
+        fForm->UpdateFrame();
         std::optional<TReceivedPacket> Frame = fReceiver->Next(2000);
         QVERIFY(Frame.has_value());
         Packets.push_back(std::move(*Frame));

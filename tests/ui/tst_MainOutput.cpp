@@ -7,8 +7,7 @@
 #include "MainWindowFixture.h"
 #include "SacnReceiver.h"
 #include "output/OutputRules.h"
-#include "output/OutputState.h"
-#include "output/UDPClient.h"
+#include "output/OutputEngine.h"
 #include "platform/Actions.h"
 #include "platform/Choices.h"
 #include "platform/SpinEdit.h"
@@ -294,8 +293,8 @@ void TMainOutputTest::RangeCoupling() {
     QCOMPARE(EndEdit->Value(), ExpectedEnd);
     // ... and the state follows the edits.
     if (Universes) {
-        QCOMPARE(StartUniverse.load(), ExpectedStart);
-        QCOMPARE(EndUniverse.load(), ExpectedEnd);
+        QCOMPARE(fForm->StartUniverse, ExpectedStart);
+        QCOMPARE(fForm->EndUniverse, ExpectedEnd);
     } else {
         QCOMPARE(fForm->StartChannel, ExpectedStart);
         QCOMPARE(fForm->EndChannel, ExpectedEnd);
@@ -352,7 +351,7 @@ void TMainOutputTest::TypedRangeSendsOnlyWhatWasEntered() {
     EndEdit->SetValue(End);
     TMainFormAccess::SetLoading(*fForm, false);
     fForm->ApplySettings();
-    const auto UniverseRange = [] { return TRange{StartUniverse.load(), EndUniverse.load()}; };
+    const auto UniverseRange = [this] { return TRange{fForm->StartUniverse, fForm->EndUniverse}; };
     const auto ChannelRange = [this] { return TRange{fForm->StartChannel, fForm->EndChannel}; };
     const TRange Universe0 = UniverseRange();
     const TRange Channel0 = ChannelRange();
@@ -405,7 +404,7 @@ void TMainOutputTest::TypedRangeSendsOnlyWhatWasEntered() {
 
 void TMainOutputTest::LoadingSuppressesHandlers() {
     const int32_t Delay = fForm->FrameRepeatDelay;
-    const bool Multicast = UseMulticast;
+    const bool Multicast = fForm->UseMulticast;
     QVERIFY(Multicast);
 
     TMainFormAccess::SetLoading(*fForm, true);
@@ -425,21 +424,21 @@ void TMainOutputTest::LoadingSuppressesHandlers() {
     QCOMPARE(fForm->edEndUniverse->Value(), 40);
     QCOMPARE(fForm->edStartChannel->Value(), 300);
     QCOMPARE(fForm->edEndChannel->Value(), 20);
-    QCOMPARE(StartUniverse.load(), 1);
-    QCOMPARE(EndUniverse.load(), 1);
+    QCOMPARE(fForm->StartUniverse, 1);
+    QCOMPARE(fForm->EndUniverse, 1);
     QCOMPARE(fForm->StartChannel, 1);
     QCOMPARE(fForm->EndChannel, 512);
     QCOMPARE(fForm->FrameRepeatDelay, Delay);
-    QCOMPARE(fForm->SACNSender->StartCode(), uint8_t(0));
-    QCOMPARE(fForm->SACNSender->Priority(), uint8_t(100));
+    QCOMPARE(fForm->Engine->StartCode(), uint8_t(0));
+    QCOMPARE(fForm->Engine->Priority(), uint8_t(100));
     QCOMPARE(fForm->DisplayFormat, dfDecimal);
-    QCOMPARE(UseMulticast.load(), Multicast);
+    QCOMPARE(fForm->UseMulticast, Multicast);
     QVERIFY(!fForm->edIPDigit1->isEnabled()); // the unicast handler did not run
 
     // A range shown wider than 12 stays until the operator changes an end.
     fForm->edStartUniverse->SetValue(3);
     QCOMPARE(fForm->edEndUniverse->Value(), 14);
-    QCOMPARE(EndUniverse.load(), 14);
+    QCOMPARE(fForm->EndUniverse, 14);
 }
 
 // ---- the endpoint ----------------------------------------------------------------
@@ -449,7 +448,7 @@ void TMainOutputTest::SetEnabling() {
     QVERIFY(Receiver.Port() != 0);
     SendTo(Receiver.Port());
     QVERIFY(!fForm->edIPSet->isEnabled());
-    QCOMPARE(UDPClient->Host(), std::string("127.0.0.1"));
+    QCOMPARE(fForm->Engine->Endpoint().Host, std::string("127.0.0.1"));
 
     fForm->edIPDigit4->SetValue(2);
     QVERIFY(fForm->edIPSet->isEnabled());
@@ -489,7 +488,7 @@ void TMainOutputTest::NewPortAppliedInBothModes() {
     SendTo(OldPort, 7);
     if (Multicast)
         fForm->cbMulticast->SetSelected(true);
-    QCOMPARE(UseMulticast.load(), Multicast);
+    QCOMPARE(fForm->UseMulticast, Multicast);
     QVERIFY(!fForm->edIPSet->isEnabled());
 
     // Changing the port back and forth follows the endpoint's port.
@@ -503,11 +502,11 @@ void TMainOutputTest::NewPortAppliedInBothModes() {
         TypeAndFinish(fForm->edIPPort, QString::number(New.Port()), FocusLoss);
     QCOMPARE(fForm->edIPPort->Value(), int(New.Port()));
     QVERIFY(fForm->edIPSet->isEnabled());
-    QCOMPARE(UDPClient->Port(), OldPort); // nothing applied before "Set"
+    QCOMPARE(fForm->Engine->Endpoint().Port, OldPort); // nothing applied before "Set"
 
     fForm->edIPSet->click();
     QCOMPARE(fForm->IPPort, int32_t(New.Port()));
-    QCOMPARE(UDPClient->Port(), New.Port());
+    QCOMPARE(fForm->Engine->Endpoint().Port, New.Port());
     QVERIFY(!fForm->edIPSet->isEnabled());
     QCOMPARE(fForm->IPHost, QStringLiteral("127.0.0.7"));
     QCOMPARE(fForm->IPHostDigits[3], 7);
@@ -536,10 +535,10 @@ void TMainOutputTest::MulticastAndUnicastKeepOperatorsOctets() {
     TSacnReceiver Receiver;
     SendTo(Receiver.Port(), 7);
     QCOMPARE(fForm->IPHost, QStringLiteral("127.0.0.7"));
-    QVERIFY(!UseMulticast);
+    QVERIFY(!fForm->UseMulticast);
 
     fForm->cbMulticast->SetSelected(true);
-    QVERIFY(UseMulticast);
+    QVERIFY(fForm->UseMulticast);
     for (TSpinEdit* Digit :
          {fForm->edIPDigit1, fForm->edIPDigit2, fForm->edIPDigit3, fForm->edIPDigit4})
         QVERIFY(!Digit->isEnabled());
@@ -551,13 +550,13 @@ void TMainOutputTest::MulticastAndUnicastKeepOperatorsOctets() {
     QVERIFY(!fForm->edIPSet->isEnabled()); // the shown group is not compared in multicast
 
     fForm->cbUnicast->SetSelected(true);
-    QVERIFY(!UseMulticast);
+    QVERIFY(!fForm->UseMulticast);
     QCOMPARE(fForm->edIPDigit1->Value(), 127);
     QCOMPARE(fForm->edIPDigit4->Value(), 7);
     QVERIFY(fForm->edIPDigit4->isEnabled());
     QVERIFY(!fForm->edIPSet->isEnabled());
-    QCOMPARE(UDPClient->Host(), std::string("127.0.0.7"));
-    QCOMPARE(UDPClient->Port(), Receiver.Port());
+    QCOMPARE(fForm->Engine->Endpoint().Host, std::string("127.0.0.7"));
+    QCOMPARE(fForm->Engine->Endpoint().Port, Receiver.Port());
 
     // The endpoint still reaches the operator's host.
     fForm->UpdateFrame();
@@ -591,7 +590,7 @@ void TMainOutputTest::UnicastNeverGoesToAGroup() {
         fForm->cbMulticast->SetSelected(true);
     }
     fForm->edEndUniverse->SetValue(3);
-    QVERIFY(UseMulticast.load());
+    QVERIFY(fForm->UseMulticast);
 
     // Every packet goes to its universe's group, or by unicast to 127.0.0.1.
     const auto CheckDestinations = [](const std::vector<TReceivedPacket>& Packets,
@@ -607,11 +606,11 @@ void TMainOutputTest::UnicastNeverGoesToAGroup() {
     Receiver.Drain(50);
     fForm->UpdateFrame();
     CheckDestinations(Receiver.Receive(3, 2000), std::string());
-    QCOMPARE(UDPClient->Host(), std::string("239.255.0.3"));
+    QCOMPARE(fForm->Engine->Endpoint().Host, std::string("239.255.0.3"));
 
     const QString SeqText = fForm->laSeqNo->text();
     fForm->cbUnicast->SetSelected(true);
-    QCOMPARE(UDPClient->Host(), fForm->IPHost.toStdString());
+    QCOMPARE(fForm->Engine->Endpoint().Host, fForm->IPHost.toStdString());
     if (FirstRunOctets) {
         QCOMPARE(fForm->laSeqNo->text(), QStringLiteral("Unicast IP needed"));
         QVERIFY(fForm->laSeqNo->toolTip().contains(QStringLiteral("multicast group")));
@@ -626,7 +625,7 @@ void TMainOutputTest::UnicastNeverGoesToAGroup() {
         fForm->edIPSet->click();
         QCOMPARE(fForm->laSeqNo->text(), QStringLiteral("Seq #"));
         QVERIFY(fForm->laSeqNo->toolTip().isEmpty());
-        QCOMPARE(UDPClient->Host(), std::string("127.0.0.1"));
+        QCOMPARE(fForm->Engine->Endpoint().Host, std::string("127.0.0.1"));
     } else {
         QCOMPARE(fForm->laSeqNo->text(), SeqText);
     }
@@ -694,7 +693,7 @@ void TMainOutputTest::FrameRepeat() {
     fForm->actActive->Execute();
     QVERIFY(!fForm->FrameRepeatEnabled);
     QCOMPARE(fForm->actActive->Caption(), QStringLiteral("Open"));
-    QVERIFY(!fForm->FrameTimer->Enabled());
+    QVERIFY(!fForm->Engine->FrameRepeating());
     fForm->edFrameDelay->SetValue(50);
     // Only the keep-alive, about once a second, where the repeat sent every 50 ms.
     Receiver.Drain(0);
@@ -735,7 +734,7 @@ void TMainOutputTest::RetargetOnlyOnRealChange() {
 
     fForm->edFrameDelay->SetValue(1990);
     QCOMPARE(Receiver.Next(500).has_value(), FrameAtOnce);
-    QVERIFY(fForm->FrameTimer->Enabled());
+    QVERIFY(fForm->Engine->FrameRepeating());
 }
 
 void TMainOutputTest::SetSendsToNewPort() {
@@ -748,7 +747,7 @@ void TMainOutputTest::SetSendsToNewPort() {
     QVERIFY(fForm->edIPSet->isEnabled());
     fForm->edIPSet->click();
     QCOMPARE(fForm->IPPort, int32_t(New.Port()));
-    QCOMPARE(UDPClient->Port(), New.Port());
+    QCOMPARE(fForm->Engine->Endpoint().Port, New.Port());
     QVERIFY(!fForm->edIPSet->isEnabled());
 
     fForm->UpdateFrame();
@@ -756,8 +755,8 @@ void TMainOutputTest::SetSendsToNewPort() {
     // The stream at the old port ended: its last packets are the three
     // terminations, and nothing follows them.
     const std::vector<TReceivedPacket> Rest = Old.Drain(300);
-    QVERIFY(Rest.size() >= std::size_t(TSendFrame::TerminationPackets));
-    for (std::size_t i = Rest.size() - TSendFrame::TerminationPackets; i < Rest.size(); ++i)
+    QVERIFY(Rest.size() >= std::size_t(TOutputEngine::TerminationPackets));
+    for (std::size_t i = Rest.size() - TOutputEngine::TerminationPackets; i < Rest.size(); ++i)
         QVERIFY(Rest[i].Terminated());
     QVERIFY(!Old.Next(100).has_value());
 }
@@ -801,12 +800,12 @@ void TMainOutputTest::FailedOpenIsReportedAndRetried() {
     fForm->edIPSet->click();
     setrlimit(RLIMIT_NOFILE, &Saved);
     QVERIFY2(Shown.contains(QStringLiteral("could not be opened")), qPrintable(Shown));
-    QVERIFY(!UDPClient->Active());
+    QVERIFY(!fForm->Engine->Endpoint().Active);
     QVERIFY(fForm->edIPSet->isEnabled()); // the operator can try again
 
     fForm->edPriority->SetValue(50); // any change of a setting retries
-    QVERIFY(UDPClient->Active());
-    QCOMPARE(UDPClient->Port(), New.Port());
+    QVERIFY(fForm->Engine->Endpoint().Active);
+    QCOMPARE(fForm->Engine->Endpoint().Port, New.Port());
     fForm->UpdateFrame();
     const auto Packet = New.Next(2000);
     QVERIFY(Packet.has_value());
@@ -829,7 +828,7 @@ void TMainOutputTest::StartCodeColour() {
     QVERIFY(!fForm->edStartCode->EditColor().isValid());
     fForm->edStartCode->SetValue(StartCode == 0 ? 1 : 0);
     fForm->edStartCode->SetValue(StartCode);
-    QCOMPARE(fForm->SACNSender->StartCode(), uint8_t(StartCode));
+    QCOMPARE(fForm->Engine->StartCode(), uint8_t(StartCode));
     if (Yellow)
         QCOMPARE(fForm->edStartCode->EditColor(), QColor(Qt::yellow));
     else
@@ -867,8 +866,8 @@ void TMainOutputTest::StartCodeAndPriorityGoOutAtOnce() {
     if (Multicast)
         fForm->cbMulticast->SetSelected(true);
     QVERIFY(!fForm->FrameRepeatEnabled);
-    QCOMPARE(fForm->SACNSender->StartCode(), uint8_t(0));
-    QCOMPARE(fForm->SACNSender->Priority(), uint8_t(100));
+    QCOMPARE(fForm->Engine->StartCode(), uint8_t(0));
+    QCOMPARE(fForm->Engine->Priority(), uint8_t(100));
     Receiver.Drain(50);
 
     TSpinEdit* Edit = Priority ? fForm->edPriority : fForm->edStartCode;
@@ -919,7 +918,7 @@ void TMainOutputTest::PortAboveRangeRefused() {
     fForm->edIPSet->click();
     // Never the low 16 bits of 70000 (4464).
     QCOMPARE(fForm->IPPort, 65535);
-    QCOMPARE(UDPClient->Port(), uint16_t(65535));
+    QCOMPARE(fForm->Engine->Endpoint().Port, uint16_t(65535));
 }
 
 QTEST_MAIN(TMainOutputTest)

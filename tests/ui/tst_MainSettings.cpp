@@ -3,8 +3,7 @@
 #include "MessageBoxAnswer.h"
 #include "SacnReceiver.h"
 #include "TempSettings.h"
-#include "output/SendFrame.h"
-#include "output/UDPClient.h"
+#include "output/OutputEngine.h"
 #include "platform/Actions.h"
 #include "platform/Choices.h"
 #include "platform/SpinEdit.h"
@@ -101,13 +100,13 @@ static TNumbers StoredNumbers(const TfmMain& Main) {
             Main.IPHostDigits[2],
             Main.IPHostDigits[3],
             Main.IPPort,
-            StartUniverse,
-            EndUniverse,
+            Main.StartUniverse,
+            Main.EndUniverse,
             Main.StartChannel,
             Main.EndChannel,
             Main.FrameRepeatDelay,
-            Main.SACNSender->StartCode(),
-            Main.SACNSender->Priority(),
+            Main.Engine->StartCode(),
+            Main.Engine->Priority(),
             int(Main.DisplayFormat)};
 }
 
@@ -121,14 +120,13 @@ static void SetNumbers(TfmMain& Main, const TNumbers& N) {
     Main.IPHostDigits[2] = N[6];
     Main.IPHostDigits[3] = N[7];
     Main.IPPort = N[8];
-    StartUniverse = N[9];
-    EndUniverse = N[10];
+    Main.StartUniverse = N[9];
+    Main.EndUniverse = N[10];
     Main.StartChannel = N[11];
     Main.EndChannel = N[12];
     Main.FrameRepeatDelay = N[13];
-    const auto Lock = Main.SACNSender->LockLevels();
-    Main.SACNSender->SetStartCode(uint8_t(N[14]));
-    Main.SACNSender->SetPriority(uint8_t(N[15]));
+    Main.Engine->SetStartCode(uint8_t(N[14]));
+    Main.Engine->SetPriority(uint8_t(N[15]));
     Main.DisplayFormat = TDisplayFormat(N[16]);
 }
 
@@ -159,7 +157,7 @@ void TMainSettingsTest::roundTrip() {
     const TNumbers Stored{200, 55,  17, 480, 127,  0,   0,   9, 6000,
                           100, 111, 7,  300, 1500, 221, 150, 2};
     SetNumbers(Main, Stored);
-    UseMulticast = false;
+    Main.UseMulticast = false;
     Main.FrameRepeatEnabled = true;
     *MainFormPos = TFormPos{-5, 37, 0, false};
     *UniverseDataFormPos = TFormPos{11, 22, 333, true};
@@ -167,14 +165,14 @@ void TMainSettingsTest::roundTrip() {
     QVERIFY2(Main.SaveSettings(&Error), qPrintable(Error));
 
     SetNumbers(Main, TNumbers{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 1});
-    UseMulticast = true;
+    Main.UseMulticast = true;
     Main.FrameRepeatEnabled = false;
     *MainFormPos = TFormPos{};
     *UniverseDataFormPos = TFormPos{};
     QVERIFY(Main.LoadSettings());
 
     QCOMPARE(StoredNumbers(Main), Stored);
-    QCOMPARE(bool(UseMulticast), false);
+    QCOMPARE(Main.UseMulticast, false);
     QCOMPARE(Main.FrameRepeatEnabled, true);
     QCOMPARE(MainFormPos->Top, -5);
     QCOMPARE(MainFormPos->Left, 37);
@@ -197,14 +195,14 @@ void TMainSettingsTest::firstRun() {
     QCOMPARE(StoredNumbers(Main), Defaults);
 
     // The first run makes the source's CID: a random UUID, version 4.
-    const QUuid Cid = QUuid::fromString(CIDText(Main.SACNSender->CID()));
+    const QUuid Cid = QUuid::fromString(CIDText(Main.Engine->CID()));
     QCOMPARE(Cid.version(), QUuid::Random);
     QCOMPARE(Cid.variant(), QUuid::DCE);
 
     Main.show();
     QVERIFY(!fmUniverseData->isVisible());
     Main.close();
-    const QByteArray Expected = GoldenWithCID(Main.SACNSender->CID());
+    const QByteArray Expected = GoldenWithCID(Main.Engine->CID());
     QVERIFY(Expected.contains(Cid.toString(QUuid::WithoutBraces).toLatin1()));
     QCOMPARE(Temp.ReadSettings(), Expected);
 }
@@ -352,7 +350,7 @@ void TMainSettingsTest::defaultsSentAtOnce() {
                        "</General></Settings>");
     TfmMain Main;
     Main.show();
-    QCOMPARE(int(Main.SACNSender->StartCode()), 204);
+    QCOMPARE(int(Main.Engine->StartCode()), 204);
     Receiver.Drain(100);
 
     TMessageBoxAnswer Answering(QMessageBox::Yes);
@@ -420,8 +418,7 @@ void TMainSettingsTest::badXmlKeptAndStartUpGoesOn() {
              qPrintable(Answering.Texts[0]));
     QVERIFY(Answering.Texts[0].contains(QDir::toNativeSeparators(BadName)));
     QCOMPARE(StoredNumbers(Main), Defaults);
-    QVERIFY(UDPClient->Active());
-    QVERIFY(SendFrameThread != nullptr);
+    QVERIFY(Main.Engine->Endpoint().Active);
     QCOMPARE(ReadFile(BadName), Content);
 
     Main.show();
@@ -523,7 +520,7 @@ void TMainSettingsTest::storedRanges() {
     Temp.WriteSettings(RangesFile(Stored));
     {
         TfmMain Main;
-        QCOMPARE((TRanges{StartUniverse, EndUniverse, Main.StartChannel, Main.EndChannel}), Loaded);
+        QCOMPARE((TRanges{Main.StartUniverse, Main.EndUniverse, Main.StartChannel, Main.EndChannel}), Loaded);
         Main.show();
         QCOMPARE((TRanges{Main.edStartUniverse->Value(), Main.edEndUniverse->Value(),
                           Main.edStartChannel->Value(), Main.edEndChannel->Value()}),
@@ -540,11 +537,6 @@ void TMainSettingsTest::storedRanges() {
              Loaded);
 }
 
-// The CID bytes as they stand at offset 22 of a packet.
-static QByteArray CIDBytes(const TACNCID& Cid) {
-    return QUuid::fromString(CIDText(Cid)).toRfc4122();
-}
-
 // A stored 1..63999 sends one frame of 12 universes, every packet under the
 // stored CID.
 void TMainSettingsTest::storedRangesOnTheWire() {
@@ -556,7 +548,7 @@ void TMainSettingsTest::storedRangesOnTheWire() {
     Temp.WriteSettings(Content);
     TfmMain Main;
     Main.show();
-    QCOMPARE(CIDText(Main.SACNSender->CID()), Stored);
+    QCOMPARE(CIDText(Main.Engine->CID()), Stored);
     Main.UpdateFrame();
     const std::vector<TReceivedPacket> Packets = Receiver.Receive(12, 2000);
     const std::vector<TReceivedPacket> Later = Receiver.Drain(300);
@@ -603,16 +595,16 @@ void TMainSettingsTest::sourceNameAndInterface() {
     QFETCH(QString, ReadInterface);
     TTempSettings Temp;
     TfmMain Main;
-    Main.SACNSender->SetName(Name.toStdString());
+    Main.Engine->SetSourceName(Name.toStdString());
     Main.NetworkInterface = Interface;
     QString Error;
     QVERIFY2(Main.SaveSettings(&Error), qPrintable(Error));
     const QByteArray Saved = Temp.ReadSettings();
 
-    Main.SACNSender->SetName("other");
+    Main.Engine->SetSourceName("other");
     Main.NetworkInterface = QStringLiteral("other0");
     QVERIFY(Main.LoadSettings());
-    QCOMPARE(QString::fromStdString(Main.SACNSender->Name()), ReadName);
+    QCOMPARE(QString::fromStdString(Main.Engine->SourceName()), ReadName);
     QCOMPARE(Main.NetworkInterface, ReadInterface);
     // Written again, the file is the same.
     QVERIFY2(Main.SaveSettings(&Error), qPrintable(Error));
@@ -629,7 +621,7 @@ void TMainSettingsTest::sourceNameAndInterface() {
     Temp.WriteSettings(Old);
     Main.LoadDefaults();
     QVERIFY(Main.LoadSettings());
-    QCOMPARE(QString::fromStdString(Main.SACNSender->Name()),
+    QCOMPARE(QString::fromStdString(Main.Engine->SourceName()),
              QStringLiteral("Quillomar ACN Test Sender"));
     QCOMPARE(Main.NetworkInterface, QString());
 }
@@ -644,18 +636,18 @@ void TMainSettingsTest::defaultsResetNameAndInterfaceKeepCID() {
                            .toUtf8());
     TfmMain Main;
     Main.show();
-    QCOMPARE(QString::fromStdString(Main.SACNSender->Name()), QStringLiteral("Rig B"));
+    QCOMPARE(QString::fromStdString(Main.Engine->SourceName()), QStringLiteral("Rig B"));
     QCOMPARE(Main.NetworkInterface, QStringLiteral("lo"));
     QCOMPARE(Main.InterfaceAddress, uint32_t(0x7F000001));
     TMessageBoxAnswer Answering(QMessageBox::Yes);
     Main.btLoadDefaults->click();
     QCOMPARE(Answering.Texts.size(), 1);
-    QCOMPARE(QString::fromStdString(Main.SACNSender->Name()),
+    QCOMPARE(QString::fromStdString(Main.Engine->SourceName()),
              QStringLiteral("Quillomar ACN Test Sender"));
     QCOMPARE(Main.NetworkInterface, QString());
     QCOMPARE(Main.InterfaceAddress, uint32_t(0));
-    QCOMPARE(UDPClient->Interface(), uint32_t(0));
-    QCOMPARE(CIDText(Main.SACNSender->CID()), Cid);
+    QCOMPARE(Main.Engine->Endpoint().Interface, uint32_t(0));
+    QCOMPARE(CIDText(Main.Engine->CID()), Cid);
     Main.close();
     const QByteArray Saved = Temp.ReadSettings();
     QVERIFY2(Saved.contains("<Interface/>") &&
@@ -672,12 +664,12 @@ void TMainSettingsTest::eachInstallationItsOwnCID() {
     {
         TTempSettings Temp;
         TfmMain Main;
-        First = Main.SACNSender->CID();
+        First = Main.Engine->CID();
     }
     {
         TTempSettings Temp;
         TfmMain Main;
-        Second = Main.SACNSender->CID();
+        Second = Main.Engine->CID();
     }
     QVERIFY(!IsNilCID(First));
     QVERIFY(!IsNilCID(Second));
@@ -691,23 +683,21 @@ void TMainSettingsTest::cidKeptAcrossRunsAndDefaults() {
     TACNCID Cid;
     {
         TfmMain Main;
-        Cid = Main.SACNSender->CID();
+        Cid = Main.Engine->CID();
         Main.show();
         Main.close();
     }
     QVERIFY(Temp.ReadSettings().contains("<CID>" + CIDText(Cid).toLatin1() + "</CID>"));
     for (int Run = 0; Run < 2; ++Run) {
         TfmMain Main;
-        QCOMPARE(CIDText(Main.SACNSender->CID()), CIDText(Cid));
+        QCOMPARE(CIDText(Main.Engine->CID()), CIDText(Cid));
         Main.show();
         {
             TMessageBoxAnswer Answering(QMessageBox::Yes);
             Main.btLoadDefaults->click();
             QCOMPARE(Answering.Texts.size(), 1);
         }
-        QCOMPARE(CIDText(Main.SACNSender->CID()), CIDText(Cid));
-        QCOMPARE(QByteArray(reinterpret_cast<const char*>(Main.SACNSender->Data().data()) + 22, 16),
-                 CIDBytes(Cid));
+        QCOMPARE(CIDText(Main.Engine->CID()), CIDText(Cid));
         Main.close();
     }
     QCOMPARE(Temp.ReadSettings(), GoldenWithCID(Cid));
@@ -739,7 +729,7 @@ void TMainSettingsTest::storedCID() {
     TfmMain Main;
     // The rest of the file reads as before.
     QCOMPARE(Main.FaderStart, 40);
-    const QString Cid = CIDText(Main.SACNSender->CID());
+    const QString Cid = CIDText(Main.Engine->CID());
     if (Loaded.isEmpty()) {
         QCOMPARE(QUuid::fromString(Cid).version(), QUuid::Random);
         QVERIFY(Cid != QString::fromLatin1(GoldenCID));

@@ -8,7 +8,7 @@
 #include "MainWindowFixture.h"
 #include "MessageBoxAnswer.h"
 #include "SacnReceiver.h"
-#include "output/UDPClient.h"
+#include "output/OutputEngine.h"
 #include "settings/SettingsFile.h"
 #include "ui/NetworkDialog.h"
 #include "ui/SendIndicator.h"
@@ -175,7 +175,7 @@ void TNetworkTest::missingStoredInterface() {
         QVERIFY2(Box->text().contains(QStringLiteral("\"nosuch9\"")), qPrintable(Box->text()));
         // The system's default carries the output meanwhile, repeat frames
         // and all, with nobody touching the box.
-        QCOMPARE(UDPClient->Interface(), uint32_t(0));
+        QCOMPARE(Main.Engine->Endpoint().Interface, uint32_t(0));
         QCOMPARE(Main.NetworkInterface, QStringLiteral("nosuch9"));
         QVERIFY(Receiver.Receive(5, WaitMs).size() == 5);
         QVERIFY(Box->isVisible());
@@ -275,7 +275,7 @@ void TNetworkTest::interfaceAppearsLater() {
             Moved = Packet->Interface == Index;
     }
     QVERIFY(Moved);
-    QCOMPARE(UDPClient->Interface(), uint32_t(0x0A4D0401));
+    QCOMPARE(Main.Engine->Endpoint().Interface, uint32_t(0x0A4D0401));
     Main.close();
     QCOMPARE(std::system("ip link del lmd0"), 0);
 }
@@ -284,7 +284,7 @@ void TNetworkTest::dialog() {
     TSacnReceiver Receiver;
     TMainWindowFixture Fixture;
     Fixture.SendTo(Receiver.Port());
-    const QString Cid = CIDText(Fixture->SACNSender->CID());
+    const QString Cid = CIDText(Fixture->Engine->CID());
     QStringList Listed;
     QString Typed;
     const QString Name = QString(62, QLatin1Char('a'));
@@ -316,7 +316,7 @@ void TNetworkTest::dialog() {
                  qPrintable(Listed.join(u'|')));
     QCOMPARE(Typed, Name);
     QCOMPARE(Fixture->NetworkInterface, QStringLiteral("lo"));
-    QCOMPARE(UDPClient->Interface(), uint32_t(0x7F000001));
+    QCOMPARE(Fixture->Engine->Endpoint().Interface, uint32_t(0x7F000001));
     // The new name goes out at once.
     std::optional<TReceivedPacket> Packet;
     const QByteArray Expected = Name.toUtf8() + QByteArray(2, '\0');
@@ -329,7 +329,7 @@ void TNetworkTest::dialog() {
     // Cancel changes nothing.
     OnDialog([](TfmNetwork& Dialog) { Dialog.edSourceName->setText(QStringLiteral("x")); }, false);
     Fixture->actNetwork->Execute();
-    QCOMPARE(QString::fromStdString(Fixture->SACNSender->Name()), Name);
+    QCOMPARE(QString::fromStdString(Fixture->Engine->SourceName()), Name);
 }
 
 // Closing ends every universe's stream with its last levels before the
@@ -339,7 +339,9 @@ void TNetworkTest::closeEndsStreams() {
     TMainWindowFixture Fixture;
     Fixture.SendTo(Receiver.Port());
     Fixture->edEndUniverse->SetValue(3);
-    Fixture->SACNSender->SetAllSlots(0x33);
+    TDMXArray Levels{};
+    Levels.fill(0x33);
+    Fixture->Engine->SetLevels(Levels);
     Fixture->UpdateFrame();
     QCOMPARE(Receiver.Receive(3, WaitMs).size(), std::size_t(3));
     Receiver.Drain(100);

@@ -5,7 +5,7 @@
 #include "Isolation.h"
 #include "MainWindowFixture.h"
 #include "SacnReceiver.h"
-#include "output/OutputState.h"
+#include "output/OutputEngine.h"
 #include "platform/Actions.h"
 #include "platform/Choices.h"
 #include "platform/Icons.h"
@@ -43,8 +43,21 @@
 namespace {
 
 void SetLevel(int Slot, uint8_t Level) {
-    const auto Lock = fmMain->SACNSender->LockLevels();
-    fmMain->SACNSender->fLevels[std::size_t(Slot)] = Level;
+    TDMXArray Levels = fmMain->Engine->Levels();
+    Levels[std::size_t(Slot)] = Level;
+    fmMain->Engine->SetLevels(Levels);
+}
+
+// Waits, without a look by the window (no events), until the output's
+// counters satisfy Done.
+template <class TDone> bool WaitForCounters(const TOutputEngine& Engine, TDone Done) {
+    const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!Done(Engine.Counters())) {
+        if (std::chrono::steady_clock::now() > Until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 QString CellShown(int Row, int Col) {
@@ -107,9 +120,8 @@ private slots:
     void TypedStartChannelClampedOnFocusLoss();
     void SequenceLabel();
     void SequenceLabelFromFrames();
-    void NoticesCoalesce_data();
-    void NoticesCoalesce();
-    void NoticeFloodShowsAtMostTenASecond();
+    void FailureBetweenLooks_data();
+    void FailureBetweenLooks();
     void NoticeRefreshesStatusBarOnlyWhenShown();
 
     void ChannelDataWindow();
@@ -384,6 +396,8 @@ void TWindowsTest::SequenceLabel() {
 void TWindowsTest::SequenceLabelFromFrames() {
     TSacnReceiver Receiver;
     fWindow->SendTo(Receiver.Port());
+    // Output starts when the window shows; this one is never shown.
+    fForm->ApplyOutputRunning();
     Receiver.Drain(100);
     // Any notice of an earlier frame shows before the trace begins.
     QTest::qWait(int(2 * TfmMain::NoticeInterval.count()));
@@ -392,7 +406,7 @@ void TWindowsTest::SequenceLabelFromFrames() {
     const auto Start = std::chrono::steady_clock::now();
     std::vector<int> Sent;
     for (int Frame = 0; Frame < 257; ++Frame) {
-        FrameRequested = true;
+        fForm->UpdateFrame();
         const auto Packet = Receiver.Next(2000);
         QVERIFY2(Packet, qPrintable(QStringLiteral("frame %1").arg(Frame)));
         Sent.push_back(Packet->Sequence());
@@ -403,7 +417,7 @@ void TWindowsTest::SequenceLabelFromFrames() {
     // The frames that keep the stream alive count on by themselves: the label
     // ends on the latest frame sent, and the receiver holds every frame up to it.
     const auto Latest = [&] {
-        return QStringLiteral("Seq #: %1").arg(uint8_t(fForm->SACNSender->SequenceNumber - 1));
+        return QStringLiteral("Seq #: %1").arg(fForm->Engine->Counters().Sequences.front());
     };
     QVERIFY2(QTest::qWaitFor(
                  [&] {
@@ -429,95 +443,53 @@ void TWindowsTest::SequenceLabelFromFrames() {
              qPrintable(QStringLiteral("%1 texts in %2 ms").arg(Trace.Texts.size()).arg(Ms)));
 }
 
-void TWindowsTest::NoticesCoalesce_data() {
-    // Notices "sequence" or "sequence:error", queued at once after a notice
-    // just shown.
-    QTest::addColumn<QStringList>("Burst");
-    // The texts the label shows then: a number, or the tool tip of a failure.
-    QTest::addColumn<QStringList>("Shown");
-
-    QStringList Whole;
-    for (int i = 1; i <= 20; ++i)
-        Whole << QString::number(i);
-    QTest::newRow("whole frames") << Whole << QStringList{"Seq #: 20"};
-
-    QStringList Failed = Whole;
-    Failed[5] = QStringLiteral("6:Network is unreachable");
-    QTest::newRow("a failed frame amid them")
-        << Failed << QStringList{"Send failed: Network is unreachable", "Seq #: 20"};
-
-    QStringList TwoFailed = Failed;
-    TwoFailed[11] = QStringLiteral("12:No buffer space available");
-    QTest::newRow("the first of two failures")
-        << TwoFailed << QStringList{"Send failed: Network is unreachable", "Seq #: 20"};
-
-    QStringList FailedLast = Whole;
-    FailedLast[2] = QStringLiteral("3:Network is unreachable");
-    FailedLast[19] = QStringLiteral("20:Message too long");
-    QTest::newRow("the last one failed")
-        << FailedLast << QStringList{"Send failed: Message too long"};
+void TWindowsTest::FailureBetweenLooks_data() {
+    QTest::addColumn<bool>("WholeAfter");
+    QTest::newRow("a failed frame, then whole ones") << true;
+    QTest::newRow("the newest frame failed") << false;
 }
 
-// A burst of notices is shown as one text, the newest; a failure among them
-// is not lost: it shows first, the newest after it.
-void TWindowsTest::NoticesCoalesce() {
-    QFETCH(QStringList, Burst);
-    QFETCH(QStringList, Shown);
-
+// Frames between two looks at the counters show as one text, the newest; a
+// failure among them is not lost: it shows first, the newest after it.
+void TWindowsTest::FailureBetweenLooks() {
+    QFETCH(bool, WholeAfter);
+    TSacnReceiver Receiver;
+    fWindow->SendTo(Receiver.Port());
+    fForm->ApplyOutputRunning();
     QLabel* Label = fForm->laSeqNo;
-    fForm->QueueFrameSentNotice(0, std::string());
-    QVERIFY(QTest::qWaitFor([&] { return Label->text() == QStringLiteral("Seq #: 0"); }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return Label->text().startsWith(QStringLiteral("Seq #: ")); },
+                            2000));
+    TOutputEngine& Engine = *fForm->Engine;
+    const TOutputCounters Before = Engine.Counters();
     LabelTrace Trace(Label);
-    for (const QString& Notice : Burst)
-        fForm->QueueFrameSentNotice(uint8_t(Notice.section(QLatin1Char(':'), 0, 0).toInt()),
-                                    Notice.section(QLatin1Char(':'), 1).toStdString());
+    // Port 0 takes no datagram: every frame sent there fails.
+    QVERIFY(Engine.SetDestination({false, "127.0.0.1", 0, 0}));
+    Engine.RequestFrame();
+    QVERIFY(WaitForCounters(
+        Engine, [&](const TOutputCounters& C) { return C.FailedFrames > Before.FailedFrames; }));
+    if (WholeAfter) {
+        QVERIFY(Engine.SetDestination({false, "127.0.0.1", Receiver.Port(), 0}));
+        Engine.RequestFrame();
+        QVERIFY(WaitForCounters(Engine, [&](const TOutputCounters& C) {
+            return C.LastFrameWhole && C.Frames > Before.Frames + 1;
+        }));
+    }
     QVERIFY(QTest::qWaitFor(
         [&] {
             Trace.Sample();
-            return Trace.Texts.size() >= Shown.size();
+            return Trace.Texts.size() >= (WholeAfter ? 2 : 1);
         },
         2000));
-    // Nothing more comes.
-    QTest::qWait(150);
+    QTest::qWait(int(3 * TfmMain::NoticeInterval.count()));
     Trace.Sample();
-    QCOMPARE(Trace.Texts, Shown);
-}
-
-// Notices from another thread every millisecond: the label changes at most
-// once per notice interval and ends on the last notice.
-void TWindowsTest::NoticeFloodShowsAtMostTenASecond() {
-    QLabel* Label = fForm->laSeqNo;
-    LabelTrace Trace(Label);
-    std::atomic<bool> Done{false};
-    const auto Start = std::chrono::steady_clock::now();
-    std::jthread Sender([&] {
-        auto Next = std::chrono::steady_clock::now();
-        for (int i = 1; i <= 300; ++i) {
-            fForm->QueueFrameSentNotice(uint8_t(i % 256), std::string());
-            Next += std::chrono::milliseconds(1);
-            std::this_thread::sleep_until(Next);
-        }
-        Done = true;
-    });
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            Trace.Sample();
-            return Done && Label->text() == QStringLiteral("Seq #: 44");
-        },
-        5000));
-    const double Ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
-    QVERIFY2(Trace.Texts.size() <= Ms / double(TfmMain::NoticeInterval.count()) + 2,
-             qPrintable(QStringLiteral("%1 texts in %2 ms").arg(Trace.Texts.size()).arg(Ms)));
-    // In the order of the notices.
-    int Previous = 0;
-    for (const QString& Text : Trace.Texts) {
-        const int Sequence = Text.mid(QStringLiteral("Seq #: ").size()).toInt();
-        int Unwrapped = Previous - Previous % 256 + Sequence;
-        if (Unwrapped <= Previous)
-            Unwrapped += 256;
-        QVERIFY2(Unwrapped <= 300, qPrintable(Trace.Texts.join(QLatin1Char('|'))));
-        Previous = Unwrapped;
+    const QString Joined = Trace.Texts.join(QLatin1Char('|'));
+    QVERIFY2(Trace.Texts[0].startsWith(QStringLiteral("Send failed: ")), qPrintable(Joined));
+    if (WholeAfter) {
+        // Then only frames that went out whole, however many came meanwhile.
+        for (qsizetype i = 1; i < Trace.Texts.size(); ++i)
+            QVERIFY2(Trace.Texts[i].startsWith(QStringLiteral("Seq #: ")), qPrintable(Joined));
+    } else {
+        QCOMPARE(Trace.Texts.size(), 1);
     }
 }
 
@@ -596,8 +568,7 @@ void TWindowsTest::StatusBarPanels() {
     QFETCH(QString, Hex);
     QFETCH(QString, Percent);
 
-    fForm->SACNSender->SetStartCode(uint8_t(StartCode));
-    fForm->SACNSender->Data();
+    fForm->Engine->SetStartCode(uint8_t(StartCode));
     SetLevel(19, uint8_t(Level));
     fmUniverseData->SetCurrentCell(2, 3);
     fmUniverseData->UpdateStatusBar();
@@ -953,8 +924,8 @@ void TWindowsTest::AboutBox() {
         QCOMPARE(Name, TVersionInfo::ProductName());
         QCOMPARE(Version, QStringLiteral("Version ") + TVersionInfo::FileVersion());
         // The source's identity, as the packets carry it, in full.
-        QCOMPARE(Cid, QStringLiteral("CID ") + CIDText(fForm->SACNSender->CID()));
-        QVERIFY(!IsNilCID(fForm->SACNSender->CID()));
+        QCOMPARE(Cid, QStringLiteral("CID ") + CIDText(fForm->Engine->CID()));
+        QVERIFY(!IsNilCID(fForm->Engine->CID()));
         QVERIFY2(CidWidth <= fmAbout->laCID->width(), qPrintable(QString::number(CidWidth)));
         QVERIFY2(Offset.manhattanLength() <= 2,
                  qPrintable(QStringLiteral("%1, %2").arg(Offset.x()).arg(Offset.y())));

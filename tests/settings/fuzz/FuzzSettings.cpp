@@ -1,8 +1,7 @@
 // Fuzz target of the settings reader: any bytes are read as the settings file
 // would be, saved, read back and saved again. The two saves must be byte for
 // byte the same, and nothing may crash or trip a sanitizer on the way.
-#include "output/SendFrame.h"
-#include "output/UDPClient.h"
+#include "output/OutputEngine.h"
 #include "settings/SettingsFile.h"
 #include "ui/MainForm.h"
 
@@ -35,9 +34,7 @@ extern "C" int LLVMFuzzerInitialize(int* Argc, char*** Argv) {
     Window->App = new QApplication(*Argc, *Argv);
     Window->Main = new TfmMain;
     // Nothing is sent: loaded values may name any host and universes.
-    delete SendFrameThread;
-    SendFrameThread = nullptr;
-    UDPClient->SetActive(false);
+    Window->Main->Engine->EndStreamsAndStop(std::chrono::milliseconds(0));
     return 0;
 }
 

@@ -307,7 +307,7 @@ void TFadersTest::defaultsKeepShownPageOnTheWire() {
     TSacnReceiver Receiver(5568);
     QVERIFY(Receiver.Port() == 5568);
     QVERIFY(Receiver.JoinGroup("239.255.0.1"));
-    QVERIFY(UseMulticast.load());
+    QVERIFY(F->UseMulticast);
     SetFaderLevels(Faders);
     F->edFaderStart->SetValue(Start);
     Fx->ShowPage(RGBPage);

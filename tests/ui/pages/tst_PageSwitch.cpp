@@ -2,8 +2,7 @@
 #include "Isolation.h"
 #include "MainWindowFixture.h"
 #include "SacnReceiver.h"
-#include "output/SendFrame.h"
-#include "output/UDPClient.h"
+#include "output/OutputEngine.h"
 
 #include <QTest>
 
@@ -64,21 +63,22 @@ void TPageSwitchTest::oneFramePerSwitch() {
         QCOMPARE(Frame.size(), std::size_t(1));
         QCOMPARE(Frame[0].Bytes.size(), SACNPacketSize);
         // Then only the repeats that keep the stream alive, no second frame.
-        QVERIFY(Receiver.Drain(150).size() <= std::size_t(TSendFrame::UnchangedRepeats));
+        QVERIFY(Receiver.Drain(150).size() <= std::size_t(TOutputEngine::UnchangedRepeats));
     }
 }
 
 // Red to 200 on channels 1..6, universes 1..2, unicast to this machine: two
-// packets, one per universe, with slots 1 and 4 at 200 and one sequence number.
+// packets, one per universe, with slots 1 and 4 at 200, each universe's
+// sequence numbers going on by one.
 void TPageSwitchTest::endToEnd() {
     TMainWindowFixture W;
     TSacnReceiver Receiver;
     W.SetRange(1, 6);
     W->edEndUniverse->SetValue(2);
     W.SendTo(Receiver.Port());
-    QCOMPARE(StartUniverse.load(), 1);
-    QCOMPARE(EndUniverse.load(), 2);
-    QVERIFY(!UseMulticast.load());
+    QCOMPARE(W->StartUniverse, 1);
+    QCOMPARE(W->EndUniverse, 2);
+    QVERIFY(!W->UseMulticast);
     Receiver.Drain(200);
 
     W->slRed->SetPosition(200);
@@ -87,13 +87,18 @@ void TPageSwitchTest::endToEnd() {
     QCOMPARE(Frame.size(), std::size_t(2));
     // Then only repeats of the same frame, which keep the stream alive.
     const std::vector<TReceivedPacket> Repeats = Receiver.Drain(150);
-    QVERIFY(Repeats.size() <= std::size_t(2 * TSendFrame::UnchangedRepeats));
+    QVERIFY(Repeats.size() <= std::size_t(2 * TOutputEngine::UnchangedRepeats));
     for (const TReceivedPacket& Repeat : Repeats)
         for (int n = 1; n <= 512; ++n)
             QCOMPARE(Repeat.Slot(n), Frame[0].Slot(n));
     QCOMPARE(Frame[0].Universe(), uint16_t(1));
     QCOMPARE(Frame[1].Universe(), uint16_t(2));
-    QCOMPARE(Frame[0].Sequence(), Frame[1].Sequence());
+    uint8_t Next[2] = {uint8_t(Frame[0].Sequence() + 1), uint8_t(Frame[1].Sequence() + 1)};
+    for (const TReceivedPacket& Repeat : Repeats) {
+        uint8_t& Expected = Next[Repeat.Universe() - 1];
+        QCOMPARE(Repeat.Sequence(), Expected);
+        ++Expected;
+    }
     for (const TReceivedPacket& Packet : Frame) {
         QCOMPARE(Packet.Bytes.size(), SACNPacketSize);
         QCOMPARE(Packet.Destination, std::string("127.0.0.1"));

@@ -1,6 +1,5 @@
 #pragma once
-// Output state shared by the window thread and the transmission thread. Each
-// is read and written as a whole value.
+// The frame request, by which any thread wakes the transmission thread.
 
 #include <atomic>
 #include <chrono>
@@ -10,16 +9,14 @@
 #include <optional>
 #include <stop_token>
 
-class TUDPClient;
-
 // The frame request: a one-way flag that any thread sets and the transmission
 // thread tests and clears. The transmission thread sleeps on it between
 // frames; setting it wakes that thread at once, and costs only the flag while
 // the thread is busy sending.
 class TFrameRequest {
 public:
-    // true requests a frame; false withdraws a request (tests and start-up).
-    TFrameRequest& operator=(bool Value);
+    // Requests a frame.
+    void Request();
     // Takes the request: whether one was made, and none is left.
     bool Take() { return fFlag.exchange(false); }
     // Wakes the transmission thread without requesting a frame.
@@ -40,14 +37,3 @@ private:
     std::mutex fMutex;
     std::condition_variable_any fWake;
 };
-
-// Set by UpdateFrame; tested and cleared by the transmission thread, which a
-// change to frame repeat wakes through it.
-extern TFrameRequest FrameRequested;
-extern std::atomic<int32_t> StartUniverse;
-extern std::atomic<int32_t> EndUniverse;
-// The window's choice of multicast; the transmission thread reads the mode
-// from the endpoint (TUDPClient::SetMulticast), never from here.
-extern std::atomic<bool> UseMulticast;
-// The one UDP endpoint, created and released by the main window.
-extern TUDPClient* UDPClient;

@@ -1,21 +1,14 @@
-#include "output/OutputState.h"
+#include "output/FrameRequest.h"
 
-TFrameRequest FrameRequested;
-std::atomic<int32_t> StartUniverse{0};
-std::atomic<int32_t> EndUniverse{0};
-std::atomic<bool> UseMulticast{false};
-TUDPClient* UDPClient = nullptr;
-
-TFrameRequest& TFrameRequest::operator=(bool Value) {
-    fFlag.store(Value);
+void TFrameRequest::Request() {
+    fFlag.store(true);
     // Both this and the sleeper's flag are sequentially consistent: either the
     // sleeper sees the request before it waits, or this sees it sleeping and
     // wakes it under the mutex, so no wake-up is lost.
-    if (Value && fSleeping.load()) {
+    if (fSleeping.load()) {
         std::lock_guard<std::mutex> Guard(fMutex);
         fWake.notify_all();
     }
-    return *this;
 }
 
 void TFrameRequest::Wake() {

@@ -1,0 +1,502 @@
+#include "output/OutputEngine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#ifdef __linux__
+#include <pthread.h>
+#endif
+
+namespace {
+
+// Universes 0..65535: every sequence number has its place, so none is looked up.
+constexpr std::size_t UniverseSlots = 65536;
+
+} // namespace
+
+TOutputEngine::TOutputEngine(bool Running, std::unique_ptr<TUDPClient> Client)
+    : fClient(Client ? std::move(Client) : std::make_unique<TUDPClient>()),
+      fRepeat(30, [this] { fRequest.Wake(); }), fRunning(Running),
+      fSequences(UniverseSlots, 0),
+      fThread([this](const std::stop_token& Stop) { Execute(Stop); }) {}
+
+TOutputEngine::~TOutputEngine() {
+    StopThread();
+}
+
+void TOutputEngine::StopThread() {
+    fThread.request_stop();
+    if (fThread.joinable())
+        fThread.join();
+}
+
+void TOutputEngine::EndStreamsAndStop(std::chrono::milliseconds Limit) {
+    fEndBy.store((TClock::now() + Limit).time_since_epoch().count());
+    fEndAtStop.store(true);
+    StopThread();
+    fClient->SetActive(false);
+}
+
+void TOutputEngine::RequestFrame() {
+    fRequests.fetch_add(1);
+    fRequest.Request();
+}
+
+void TOutputEngine::SetLevels(const TDMXArray& Levels) {
+    {
+        TLock Guard(fLock);
+        std::copy(Levels.begin() + 1, Levels.end(), fLevels.begin() + 1);
+        fUniverseLevels.clear();
+    }
+    RequestFrame();
+}
+
+void TOutputEngine::SetUniverseLevels(uint16_t Universe, const TDMXArray& Levels) {
+    {
+        TLock Guard(fLock);
+        TDMXArray& Own = fUniverseLevels[Universe];
+        std::copy(Levels.begin() + 1, Levels.end(), Own.begin() + 1);
+    }
+    RequestFrame();
+}
+
+const TDMXArray& TOutputEngine::LevelsLocked(uint16_t Universe) const {
+    const auto Own = fUniverseLevels.find(Universe);
+    return Own != fUniverseLevels.end() ? Own->second : fLevels;
+}
+
+TDMXArray TOutputEngine::Levels() const {
+    TLock Guard(fLock);
+    TDMXArray Result = fLevels;
+    Result[0] = fSource.StartCode();
+    return Result;
+}
+
+TDMXArray TOutputEngine::Levels(uint16_t Universe) const {
+    TLock Guard(fLock);
+    TDMXArray Result = LevelsLocked(Universe);
+    Result[0] = fSource.StartCode();
+    return Result;
+}
+
+void TOutputEngine::SetUniverses(int32_t Start, int32_t End) {
+    {
+        TLock Guard(fLock);
+        fStart = Start;
+        fEnd = End;
+    }
+    // Universes that left end now, and those that joined start now.
+    fRequest.Wake();
+}
+
+TUniverseSpan TOutputEngine::Universes() const {
+    TLock Guard(fLock);
+    return SentUniverses(fStart, fEnd);
+}
+
+std::optional<std::string> TOutputEngine::SetDestination(const TDestination& Destination,
+                                                         bool Reopen) {
+    fClient->SetMulticast(Destination.Multicast, Destination.Host);
+    const TUDPClient::TEndpoint Now = fClient->Endpoint();
+    const bool Retarget = Reopen || !Now.Active || Now.Interface != Destination.Interface ||
+                          RetargetNeeded(Now.Host, Now.Port, Destination.Host, Destination.Port);
+    std::optional<std::string> Result;
+    if (Retarget) {
+        // The repeat's phase starts again with the new socket.
+        fRepeat.Stop();
+        Result = fClient->Reopen(Destination.Host, Destination.Port, Destination.Interface)
+                     ? std::string()
+                     : fClient->LastError();
+        ApplyRepeat(true);
+    }
+    fRequest.Wake();
+    return Result;
+}
+
+TUDPClient::TEndpoint TOutputEngine::Endpoint() const {
+    return fClient->Endpoint();
+}
+
+void TOutputEngine::SetFrameRepeat(bool Enabled, int IntervalMs) {
+    {
+        TLock Guard(fLock);
+        fRepeatWanted = Enabled;
+    }
+    fRepeat.SetInterval(IntervalMs);
+    ApplyRepeat(true);
+}
+
+bool TOutputEngine::FrameRepeating() const {
+    return fRepeat.Enabled();
+}
+
+// Stopped output has no repeat; a repeat that starts sends the current frame
+// at once, then every interval.
+void TOutputEngine::ApplyRepeat(bool SendAtStart) {
+    bool Wanted = false;
+    {
+        TLock Guard(fLock);
+        Wanted = fRepeatWanted;
+    }
+    if (!Wanted || !fRunning.load()) {
+        fRepeat.Stop();
+    } else if (!fRepeat.Enabled()) {
+        fRepeat.Start();
+        if (SendAtStart)
+            RequestFrame();
+    }
+}
+
+void TOutputEngine::SetStartCode(uint8_t Value) {
+    {
+        TLock Guard(fLock);
+        if (fSource.StartCode() == Value)
+            return;
+        fSource.SetStartCode(Value);
+    }
+    // Receivers act on the start code of each packet: it goes out at once.
+    RequestFrame();
+}
+
+uint8_t TOutputEngine::StartCode() const {
+    TLock Guard(fLock);
+    return fSource.StartCode();
+}
+
+void TOutputEngine::SetPriority(uint8_t Value) {
+    {
+        TLock Guard(fLock);
+        if (fSource.Priority() == Value)
+            return;
+        fSource.SetPriority(Value);
+    }
+    RequestFrame();
+}
+
+uint8_t TOutputEngine::Priority() const {
+    TLock Guard(fLock);
+    return fSource.Priority();
+}
+
+void TOutputEngine::SetSourceName(const std::string& Value) {
+    TLock Guard(fLock);
+    fSource.SetName(Value);
+}
+
+std::string TOutputEngine::SourceName() const {
+    TLock Guard(fLock);
+    return fSource.Name();
+}
+
+void TOutputEngine::SetCID(const TACNCID& Value) {
+    TLock Guard(fLock);
+    fSource.SetCID(Value);
+}
+
+TACNCID TOutputEngine::CID() const {
+    TLock Guard(fLock);
+    return fSource.CID();
+}
+
+void TOutputEngine::SetRunning(bool Running) {
+    fRunning.store(Running);
+    ApplyRepeat(false);
+    fRequest.Wake();
+}
+
+void TOutputEngine::SetOnStreamsEnded(TStreamsEnded OnEnded) {
+    TLock Guard(fLock);
+    fOnStreamsEnded = std::move(OnEnded);
+}
+
+TOutputCounters TOutputEngine::Counters() const {
+    TOutputCounters Result;
+    std::vector<TClock::time_point> Times;
+    {
+        TLock Guard(fLock);
+        Result = fCounters;
+        Result.Requests = fRequests.load();
+        Times.assign(fFrameTimes.begin(), fFrameTimes.end());
+    }
+    // Worked out outside the lock: the thread counts its next frame meanwhile.
+    const auto Cutoff = TClock::now() - IntervalWindow;
+    const auto Recent = std::lower_bound(Times.begin(), Times.end(), Cutoff);
+    std::vector<double> Gaps;
+    for (auto It = Recent; It != Times.end() && It + 1 != Times.end(); ++It)
+        Gaps.push_back(std::chrono::duration<double, std::milli>(*(It + 1) - *It).count());
+    if (!Gaps.empty()) {
+        TFrameIntervals& I = Result.Intervals;
+        I.Count = Gaps.size();
+        double Sum = 0;
+        for (double G : Gaps)
+            Sum += G;
+        I.Mean = Sum / double(Gaps.size());
+        std::sort(Gaps.begin(), Gaps.end());
+        I.Min = Gaps.front();
+        I.Max = Gaps.back();
+        // Nearest rank: the smallest interval that 99 % of them do not exceed.
+        const auto Rank = std::size_t(std::ceil(0.99 * double(Gaps.size())));
+        I.P99 = Gaps[std::max<std::size_t>(Rank, 1) - 1];
+    }
+    return Result;
+}
+
+bool TOutputEngine::TTarget::SameDestination(const TTarget& Other) const {
+    return Multicast == Other.Multicast && Port == Other.Port && Interface == Other.Interface &&
+           (Multicast || Host == Other.Host);
+}
+
+TOutputEngine::TTarget TOutputEngine::CurrentTarget() const {
+    const TUDPClient::TEndpoint Endpoint = fClient->Endpoint();
+    TTarget Target;
+    Target.Multicast = Endpoint.Multicast;
+    Target.Host = Endpoint.Host;
+    Target.Port = Endpoint.Port;
+    Target.Interface = Endpoint.Interface;
+    // Nothing goes by unicast to a group, so no stream is there.
+    if (!Target.Multicast && Endpoint.HostIsMulticast)
+        return Target;
+    const TUniverseSpan Sent = Universes();
+    Target.First = Sent.First;
+    Target.Last = Sent.Last;
+    return Target;
+}
+
+void TOutputEngine::Retire(const TTarget& Now, bool Started,
+                           std::optional<TClock::time_point> Deadline) {
+    const bool NowSends = Now.Last >= Now.First;
+    if (fLive) {
+        const bool Same = fLive->SameDestination(Now);
+        std::vector<uint16_t> Ended;
+        for (int64_t U = fLive->First; U <= fLive->Last; ++U)
+            if (!Same || !Now.Contains(U))
+                Ended.push_back(uint16_t(U));
+        if (!Ended.empty())
+            SendTerminations(*fLive, Ended, Deadline);
+        // What stays live is what Now continues: one run of universes.
+        if (Same && NowSends) {
+            fLive->First = std::max(fLive->First, Now.First);
+            fLive->Last = std::min(fLive->Last, Now.Last);
+        }
+        if (!Same || !NowSends || fLive->Last < fLive->First)
+            fLive.reset();
+    }
+    if (Started && NowSends)
+        fLive = Now;
+}
+
+void TOutputEngine::SendTerminations(const TTarget& Destination,
+                                     const std::vector<uint16_t>& Universes,
+                                     std::optional<TClock::time_point> Deadline) {
+    // A socket of their own, aimed as the ended streams were: the endpoint may
+    // already point elsewhere.
+    TUDPClient Client;
+    Client.SetMulticast(Destination.Multicast, Destination.Host);
+    if (!Client.Reopen(Destination.Host, Destination.Port, Destination.Interface))
+        return;
+    uint64_t Sent = 0;
+    for (int Round = 0; Round < TerminationPackets; ++Round) {
+        for (uint16_t U : Universes) {
+            if (Deadline && TClock::now() >= *Deadline)
+                break;
+            TSACNPacket Packet;
+            {
+                TLock Guard(fLock);
+                Packet = fSource.MakeSACNPacket(U, fSequences[U], LevelsLocked(U),
+                                                SACNOptionStreamTerminated);
+            }
+            std::string Ignored;
+            // Each round is one more packet of every ended stream; a stream
+            // that comes back goes on from the number after its last.
+            if (Client.SendUniverse(U, reinterpret_cast<const uint8_t*>(&Packet), sizeof(Packet),
+                                    nullptr, &Ignored)) {
+                ++fSequences[U];
+                ++Sent;
+            }
+        }
+    }
+    TStreamsEnded Tell;
+    {
+        TLock Guard(fLock);
+        fCounters.Datagrams += Sent;
+        Tell = fOnStreamsEnded;
+    }
+    // Told once the packets are out, never before them: telling may be slow.
+    if (Tell && !Universes.empty())
+        Tell(Destination.Multicast ? std::string("multicast") : Destination.Host,
+             Universes.front(), Universes.back(), Universes.size());
+}
+
+void TOutputEngine::Execute(const std::stop_token& Stop) {
+#ifdef __linux__
+    // The name top -H, perf and the benchmarks show.
+    pthread_setname_np(pthread_self(), "lumora-send");
+#endif
+    // The thread's own frames while frame repeat is off (repeats of a change,
+    // keep-alive); nothing is sent of its own accord before the first request.
+    std::optional<TClock::time_point> NextOwnFrame;
+    TClock::time_point LastFrameEnd{};
+    int RepeatsOwed = 0;
+    // The stop is tested only between frames, so a frame begun is always
+    // finished: all its packets, their sequence numbers and its count.
+    // Set while stopped: output that runs again sends a frame at once, however
+    // the requests made meanwhile were taken.
+    bool Resuming = false;
+    while (!Stop.stop_requested()) {
+        if (!fRunning.load()) {
+            // Stopped: the streams end now, and until output runs again the
+            // thread sleeps with no deadline; requests meanwhile are dropped,
+            // as starting sends the levels as they stand then.
+            Retire(TTarget{}, false);
+            fRequest.Take();
+            RepeatsOwed = 0;
+            NextOwnFrame.reset();
+            Resuming = true;
+            if (!fRunning.load())
+                fRequest.WaitForRequest(Stop);
+            continue;
+        }
+        // Frame repeat keeps the stream alive while it runs; a change to it
+        // wakes the thread, so the deadline here is always the current one.
+        const std::optional<TClock::time_point> Tick = fRepeat.NextTick();
+        const bool Requested =
+            Resuming || fRequest.WaitForRequest(Stop, Tick ? Tick : NextOwnFrame);
+        if (Stop.stop_requested())
+            break;
+        if (!fRunning.load())
+            continue;
+        // Streams that left the range or the destination end before anything
+        // else goes out.
+        const TTarget Target = CurrentTarget();
+        const bool WasLive = fLive.has_value();
+        Retire(Target, false);
+        // Universes that joined the range, or a new destination, start at
+        // once, as a change does, instead of at the next keep-alive.
+        const bool Joined = WasLive && Target.Last >= Target.First &&
+                            (!fLive || Target.First < fLive->First || Target.Last > fLive->Last);
+        const auto Now = TClock::now();
+        const bool Ticked = Tick && fRepeat.TakeTick(Now);
+        const bool OwnDue = !Tick && NextOwnFrame && Now >= *NextOwnFrame;
+        // Woken only to end streams or by a change to frame repeat: the next
+        // frame keeps its time.
+        if (!Requested && !Joined && !Ticked && !OwnDue)
+            continue;
+        // Requests and ticks until then merge into this frame: at most one
+        // frame a millisecond however fast they come.
+        if (Requested || Joined || Ticked)
+            std::this_thread::sleep_until(LastFrameEnd + MergeWindow);
+        // Stopped meanwhile: nothing more goes out but the terminations.
+        if (!fRunning.load())
+            continue;
+        // Cleared before anything of the frame is read: a request made from
+        // here on, even during this frame, leads to one more frame.
+        const bool Answered = fRequest.Take() || Joined || Resuming;
+        Resuming = false;
+        // A change made since Retire above shows here: the streams the frame
+        // did not continue end right after it.
+        Retire(SendOneFrame(), true);
+        LastFrameEnd = TClock::now();
+        // Frame repeat sends the repeats itself; once it stops, its last frame
+        // repeated the levels already, and only the keep-alive is owed.
+        if (fRepeat.Enabled())
+            RepeatsOwed = 0;
+        else if (Answered)
+            RepeatsOwed = UnchangedRepeats;
+        else if (RepeatsOwed > 0)
+            --RepeatsOwed;
+        NextOwnFrame = LastFrameEnd + (RepeatsOwed > 0 ? std::chrono::milliseconds(RepeatGap)
+                                                       : std::chrono::milliseconds(KeepAliveGap));
+    }
+    if (fEndAtStop.load())
+        Retire(TTarget{}, false, TClock::time_point(TClock::duration(fEndBy.load())));
+}
+
+TOutputEngine::TTarget TOutputEngine::SendOneFrame() {
+    // Everything the frame carries is copied in one step under the lock, so no
+    // packet is built from a half-written change and the window never waits
+    // for the network.
+    TUniverseSpan Span;
+    {
+        TLock Guard(fLock);
+        Span = SentUniverses(fStart, fEnd);
+        fFrame.resize(std::size_t(Span.Count()));
+        std::size_t I = 0;
+        for (int64_t U = Span.First; U <= Span.Last; ++U, ++I) {
+            const auto Universe = uint16_t(U);
+            fFrame[I].Universe = Universe;
+            // The data packet: the first kind a frame carries.
+            fFrame[I].Packet =
+                fSource.MakeSACNPacket(Universe, fSequences[Universe], LevelsLocked(Universe));
+        }
+    }
+    const TClock::time_point At = TClock::now();
+    std::string FirstError;
+    std::size_t Sent = 0;
+    std::size_t Failed = 0;
+    TTarget Target;
+    for (const TDatagram& D : fFrame) {
+        std::string Error;
+        TUDPClient::TEndpoint Where;
+        // Aiming at the group and sending form one step that a re-target from
+        // the window thread cannot split.
+        const bool Ok = fClient->SendUniverse(D.Universe, reinterpret_cast<const uint8_t*>(&D.Packet),
+                                              sizeof(D.Packet), &Where, &Error);
+        Target.Multicast = Where.Multicast;
+        Target.Port = Where.Port;
+        Target.Interface = Where.Interface;
+        if (!Where.Multicast)
+            Target.Host = Where.Host;
+        // Unicast to a group would reach every receiver of that universe
+        // with another universe's packet: the endpoint refused it.
+        if (!Ok && !Where.Multicast && Where.HostIsMulticast)
+            Error = UnicastAddressNeeded;
+        // A datagram that cannot be sent is dropped; the rest of the frame and
+        // later frames still go out, and the failure is counted. Its stream's
+        // number is used again, as no receiver saw it.
+        if (Ok) {
+            ++Sent;
+            ++fSequences[D.Universe];
+        } else {
+            ++Failed;
+            if (FirstError.empty())
+                FirstError = Error.empty() ? std::string("The datagram could not be sent") : Error;
+        }
+    }
+    CountFrame(fFrame, Sent, Failed, FirstError, At);
+    if (Sent > 0) {
+        Target.First = Span.First;
+        Target.Last = Span.Last;
+    }
+    return Target;
+}
+
+void TOutputEngine::CountFrame(const std::vector<TDatagram>& Frame, std::size_t Sent,
+                               std::size_t Failed, const std::string& FirstError,
+                               TClock::time_point At) {
+    if (Frame.empty())
+        return;
+    TLock Guard(fLock);
+    TOutputCounters& C = fCounters;
+    C.Datagrams += Sent;
+    C.FailedDatagrams += Failed;
+    if (Sent > 0)
+        ++C.Frames;
+    if (Failed > 0) {
+        ++C.FailedFrames;
+        C.LastError = FirstError;
+    }
+    C.LastFrameWhole = Failed == 0;
+    C.FirstUniverse = Frame.front().Universe;
+    C.Sequences.resize(Frame.size());
+    for (std::size_t I = 0; I < Frame.size(); ++I)
+        C.Sequences[I] = Frame[I].Packet.SequenceNumber;
+    // Only frames that went out are timed: they are what receivers see.
+    if (Sent > 0) {
+        fFrameTimes.push_back(At);
+        while (!fFrameTimes.empty() && fFrameTimes.front() < At - IntervalWindow)
+            fFrameTimes.pop_front();
+    }
+}
