@@ -53,7 +53,13 @@ std::vector<uint8_t> TSACNSender::Data(uint16_t Universe, uint8_t Sequence,
 
 TSACNPacket TSACNSender::MakeSACNPacket(uint16_t Universe, uint8_t Sequence,
                                         const TDMXArray& Levels, uint8_t Options) const {
-    TSACNPacket P{};
+    TSACNPacket P;
+    Build(P, Universe, Sequence, Levels, Options);
+    return P;
+}
+
+void TSACNSender::Build(TSACNPacket& P, uint16_t Universe, uint8_t Sequence,
+                        const TDMXArray& Levels, uint8_t Options) const {
     // Root layer
     P.PreambleSize.Set(0x0010);
     P.PostambleSize.Set(0x0000);
@@ -75,8 +81,9 @@ TSACNPacket TSACNSender::MakeSACNPacket(uint16_t Universe, uint8_t Sequence,
     std::memcpy(P.CID + 8, D4.Bytes, 2);
     std::memcpy(P.CID + 10, fCID.D5, sizeof(fCID.D5));
     P.FLVector.Set(FramingVectorData);
-    // The field starts zeroed (P{}), so a name shorter than the field ends
-    // with zeros; SetName keeps the name short enough for its terminating zero.
+    // Cleared first, so a name shorter than the field ends with zeros;
+    // SetName keeps the name short enough for its terminating zero.
+    std::memset(P.UTFSourceName, 0, sizeof(P.UTFSourceName));
     std::memcpy(P.UTFSourceName, fName.data(), std::min(fName.size(), MaxNameBytes));
     P.Priority = fPriority;
     P.Reserved.Set(0);
@@ -92,5 +99,4 @@ TSACNPacket TSACNSender::MakeSACNPacket(uint16_t Universe, uint8_t Sequence,
     P.DMXLength.Set(DMXPropertyCount);
     P.DMX = Levels;
     P.DMX[0] = fStartCode;
-    return P;
 }

@@ -163,6 +163,9 @@ public:
     // options byte (SACNOptionStreamTerminated).
     TSACNPacket MakeSACNPacket(uint16_t Universe, uint8_t Sequence, const TDMXArray& Levels,
                                uint8_t Options = 0) const;
+    // Builds the same packet into P, every byte of it, in place.
+    void Build(TSACNPacket& P, uint16_t Universe, uint8_t Sequence, const TDMXArray& Levels,
+               uint8_t Options = 0) const;
     // The same packet's 638 bytes, a copy of the caller's own.
     std::vector<uint8_t> Data(uint16_t Universe, uint8_t Sequence, const TDMXArray& Levels,
                               uint8_t Options = 0) const;

@@ -50,6 +50,7 @@ void TOutputEngine::SetLevels(const TDMXArray& Levels) {
         TLock Guard(fLock);
         std::copy(Levels.begin() + 1, Levels.end(), fLevels.begin() + 1);
         fUniverseLevels.clear();
+        ++fVersion;
     }
     RequestFrame();
 }
@@ -59,6 +60,7 @@ void TOutputEngine::SetUniverseLevels(uint16_t Universe, const TDMXArray& Levels
         TLock Guard(fLock);
         TDMXArray& Own = fUniverseLevels[Universe];
         std::copy(Levels.begin() + 1, Levels.end(), Own.begin() + 1);
+        ++fVersion;
     }
     RequestFrame();
 }
@@ -87,6 +89,7 @@ void TOutputEngine::SetUniverses(int32_t Start, int32_t End) {
         TLock Guard(fLock);
         fStart = Start;
         fEnd = End;
+        ++fVersion;
     }
     // Universes that left end now, and those that joined start now.
     fRequest.Wake();
@@ -156,6 +159,7 @@ void TOutputEngine::SetStartCode(uint8_t Value) {
         if (fSource.StartCode() == Value)
             return;
         fSource.SetStartCode(Value);
+        ++fVersion;
     }
     // Receivers act on the start code of each packet: it goes out at once.
     RequestFrame();
@@ -172,6 +176,7 @@ void TOutputEngine::SetPriority(uint8_t Value) {
         if (fSource.Priority() == Value)
             return;
         fSource.SetPriority(Value);
+        ++fVersion;
     }
     RequestFrame();
 }
@@ -184,6 +189,7 @@ uint8_t TOutputEngine::Priority() const {
 void TOutputEngine::SetSourceName(const std::string& Value) {
     TLock Guard(fLock);
     fSource.SetName(Value);
+    ++fVersion;
 }
 
 std::string TOutputEngine::SourceName() const {
@@ -194,6 +200,7 @@ std::string TOutputEngine::SourceName() const {
 void TOutputEngine::SetCID(const TACNCID& Value) {
     TLock Guard(fLock);
     fSource.SetCID(Value);
+    ++fVersion;
 }
 
 TACNCID TOutputEngine::CID() const {
@@ -212,14 +219,15 @@ void TOutputEngine::SetOnStreamsEnded(TStreamsEnded OnEnded) {
     fOnStreamsEnded = std::move(OnEnded);
 }
 
-TOutputCounters TOutputEngine::Counters() const {
+TOutputCounters TOutputEngine::Counters(bool WithIntervals) const {
     TOutputCounters Result;
     std::vector<TClock::time_point> Times;
     {
         TLock Guard(fLock);
         Result = fCounters;
         Result.Requests = fRequests.load();
-        Times.assign(fFrameTimes.begin(), fFrameTimes.end());
+        if (WithIntervals)
+            Times.assign(fFrameTimes.begin(), fFrameTimes.end());
     }
     // Worked out outside the lock: the thread counts its next frame meanwhile.
     const auto Cutoff = TClock::now() - IntervalWindow;
@@ -419,52 +427,59 @@ TOutputEngine::TTarget TOutputEngine::SendOneFrame() {
     // packet is built from a half-written change and the window never waits
     // for the network.
     TUniverseSpan Span;
+    bool Built = false;
     {
         TLock Guard(fLock);
         Span = SentUniverses(fStart, fEnd);
-        fFrame.resize(std::size_t(Span.Count()));
-        std::size_t I = 0;
-        for (int64_t U = Span.First; U <= Span.Last; ++U, ++I) {
-            const auto Universe = uint16_t(U);
-            fFrame[I].Universe = Universe;
-            // The data packet: the first kind a frame carries.
-            fFrame[I].Packet =
-                fSource.MakeSACNPacket(Universe, fSequences[Universe], LevelsLocked(Universe));
+        if (fVersion != fFrameVersion) {
+            fFrameVersion = fVersion;
+            Built = true;
+            fFrame.resize(std::size_t(Span.Count()));
+            std::size_t I = 0;
+            for (int64_t U = Span.First; U <= Span.Last; ++U, ++I) {
+                const auto Universe = uint16_t(U);
+                fFrame[I].Universe = Universe;
+                // The data packet: the first kind a frame carries.
+                fSource.Build(fFrame[I].Packet, Universe, fSequences[Universe],
+                              LevelsLocked(Universe));
+            }
         }
     }
+    // Nothing changed since the last frame: its packets go out again under
+    // their streams' next numbers.
+    if (!Built)
+        for (TFramePacket& F : fFrame)
+            F.Packet.SequenceNumber = fSequences[F.Universe];
+    fOutgoing.resize(fFrame.size());
+    for (std::size_t I = 0; I < fFrame.size(); ++I)
+        fOutgoing[I] = {fFrame[I].Universe, reinterpret_cast<const uint8_t*>(&fFrame[I].Packet),
+                        sizeof(TSACNPacket)};
     const TClock::time_point At = TClock::now();
     std::string FirstError;
-    std::size_t Sent = 0;
-    std::size_t Failed = 0;
-    TTarget Target;
-    for (const TDatagram& D : fFrame) {
-        std::string Error;
-        TUDPClient::TEndpoint Where;
-        // Aiming at the group and sending form one step that a re-target from
-        // the window thread cannot split.
-        const bool Ok = fClient->SendUniverse(D.Universe, reinterpret_cast<const uint8_t*>(&D.Packet),
-                                              sizeof(D.Packet), &Where, &Error);
-        Target.Multicast = Where.Multicast;
-        Target.Port = Where.Port;
-        Target.Interface = Where.Interface;
-        if (!Where.Multicast)
-            Target.Host = Where.Host;
-        // Unicast to a group would reach every receiver of that universe
-        // with another universe's packet: the endpoint refused it.
-        if (!Ok && !Where.Multicast && Where.HostIsMulticast)
-            Error = UnicastAddressNeeded;
-        // A datagram that cannot be sent is dropped; the rest of the frame and
-        // later frames still go out, and the failure is counted. Its stream's
-        // number is used again, as no receiver saw it.
-        if (Ok) {
-            ++Sent;
+    TUDPClient::TEndpoint Where;
+    // The whole frame goes to one destination: a re-target from the window
+    // thread comes before or after it, never inside.
+    const std::size_t Sent =
+        fOutgoing.empty() ? 0 : fClient->SendUniverses(fOutgoing.data(), fOutgoing.size(), &Where, &FirstError);
+    const std::size_t Failed = fOutgoing.size() - Sent;
+    // A datagram that cannot be sent is dropped; the rest of the frame and
+    // later frames still go out, and the failure is counted. Its stream's
+    // number is used again, as no receiver saw it.
+    for (const TUDPClient::TDatagram& D : fOutgoing)
+        if (D.Sent)
             ++fSequences[D.Universe];
-        } else {
-            ++Failed;
-            if (FirstError.empty())
-                FirstError = Error.empty() ? std::string("The datagram could not be sent") : Error;
-        }
-    }
+    // Unicast to a group would reach every receiver of that universe with
+    // another universe's packet: the endpoint refused it.
+    if (Failed > 0 && !Where.Multicast && Where.HostIsMulticast)
+        FirstError = UnicastAddressNeeded;
+    else if (Failed > 0 && FirstError.empty())
+        FirstError = "The datagram could not be sent";
+    TTarget Target;
+    Target.Multicast = Where.Multicast;
+    Target.Port = Where.Port;
+    Target.Interface = Where.Interface;
+    if (!Where.Multicast)
+        Target.Host = Where.Host;
     CountFrame(fFrame, Sent, Failed, FirstError, At);
     if (Sent > 0) {
         Target.First = Span.First;
@@ -473,7 +488,7 @@ TOutputEngine::TTarget TOutputEngine::SendOneFrame() {
     return Target;
 }
 
-void TOutputEngine::CountFrame(const std::vector<TDatagram>& Frame, std::size_t Sent,
+void TOutputEngine::CountFrame(const std::vector<TFramePacket>& Frame, std::size_t Sent,
                                std::size_t Failed, const std::string& FirstError,
                                TClock::time_point At) {
     if (Frame.empty())

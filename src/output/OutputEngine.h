@@ -182,7 +182,8 @@ public:
     // Asks for a frame of the levels as they stand.
     void RequestFrame();
 
-    TOutputCounters Counters() const EXCLUDES(fLock);
+    // The intervals are worked out only when asked for (WithIntervals).
+    TOutputCounters Counters(bool WithIntervals = true) const EXCLUDES(fLock);
 
     // Told on the transmission thread once streams have ended: their
     // destination and universes, for the debug log. It must not wait for the
@@ -211,8 +212,8 @@ private:
         bool SameDestination(const TTarget& Other) const;
         bool Contains(int64_t Universe) const { return Universe >= First && Universe <= Last; }
     };
-    // One datagram of a frame, built before any is sent.
-    struct TDatagram {
+    // One packet of a frame, built before any is sent.
+    struct TFramePacket {
         uint16_t Universe = 0;
         TSACNPacket Packet;
     };
@@ -232,7 +233,7 @@ private:
                           std::optional<TClock::time_point> Deadline) EXCLUDES(fLock);
     // Counts a frame: its datagrams sent and failed, the first failure, its
     // sequence numbers and its moment.
-    void CountFrame(const std::vector<TDatagram>& Frame, std::size_t Sent, std::size_t Failed,
+    void CountFrame(const std::vector<TFramePacket>& Frame, std::size_t Sent, std::size_t Failed,
                     const std::string& FirstError, TClock::time_point At) EXCLUDES(fLock);
     const TDMXArray& LevelsLocked(uint16_t Universe) const REQUIRES(fLock);
     // Starts or stops the repeat ticks as the wish and the run state say.
@@ -252,6 +253,9 @@ private:
     int32_t fStart GUARDED_BY(fLock) = 1;
     int32_t fEnd GUARDED_BY(fLock) = 1;
     bool fRepeatWanted GUARDED_BY(fLock) = false;
+    // Counts every change of what the packets carry, so a frame of unchanged
+    // packets only renumbers the ones it built before.
+    uint64_t fVersion GUARDED_BY(fLock) = 0;
     TOutputCounters fCounters GUARDED_BY(fLock);
     std::deque<TClock::time_point> fFrameTimes GUARDED_BY(fLock);
     TStreamsEnded fOnStreamsEnded GUARDED_BY(fLock);
@@ -267,7 +271,9 @@ private:
     // each universe's next sequence number, the frame's buffers.
     std::optional<TTarget> fLive;
     std::vector<uint8_t> fSequences;
-    std::vector<TDatagram> fFrame;
+    std::vector<TFramePacket> fFrame;
+    uint64_t fFrameVersion = UINT64_MAX;
+    std::vector<TUDPClient::TDatagram> fOutgoing;
 
     std::jthread fThread; // last: it starts once every field above is set
 };

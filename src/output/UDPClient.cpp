@@ -73,8 +73,21 @@ TUDPClient::~TUDPClient() {
     CloseLocked();
 }
 
+std::string TUDPClient::HostLocked() const {
+    return fMulticast && fGroup >= 0 ? MulticastHost(fGroup) : fHost;
+}
+
 TUDPClient::TEndpoint TUDPClient::EndpointLocked() const {
-    return {fMulticast, fHost, fPort, fInterface, fSocket != NoSocket, IsMulticastAddress(fHost)};
+    const std::string Host = HostLocked();
+    return {fMulticast, Host, fPort, fInterface, fSocket != NoSocket, IsMulticastAddress(Host)};
+}
+
+bool TUDPClient::AimLocked(const std::string& Host) {
+    // Only dotted IPv4 text is taken: no name is ever looked up.
+    in_addr Address{};
+    fToValid = ::inet_pton(AF_INET, Host.c_str(), &Address) == 1;
+    fTo = fToValid ? ntohl(Address.s_addr) : 0;
+    return fToValid;
 }
 
 TUDPClient::TEndpoint TUDPClient::Endpoint() const {
@@ -84,17 +97,18 @@ TUDPClient::TEndpoint TUDPClient::Endpoint() const {
 
 std::string TUDPClient::Host() const {
     TLock Guard(fLock);
-    return fHost;
+    return HostLocked();
 }
 
 void TUDPClient::SetHost(const std::string& Value) {
     TLock Guard(fLock);
     fHost = Value;
+    fGroup = -1;
 }
 
 bool TUDPClient::HostIsMulticast() const {
     TLock Guard(fLock);
-    return IsMulticastAddress(fHost);
+    return IsMulticastAddress(HostLocked());
 }
 
 uint16_t TUDPClient::Port() const {
@@ -119,8 +133,10 @@ void TUDPClient::SetInterface(uint32_t Address) {
 
 void TUDPClient::SetMulticast(bool Multicast, const std::string& UnicastHost) {
     TLock Guard(fLock);
-    if (fMulticast && !Multicast)
+    if (fMulticast && !Multicast) {
         fHost = UnicastHost;
+        fGroup = -1;
+    }
     fMulticast = Multicast;
 }
 
@@ -142,6 +158,7 @@ bool TUDPClient::Reopen(const std::string& Host, uint16_t Port, uint32_t Interfa
     TLock Guard(fLock);
     CloseLocked();
     fHost = Host;
+    fGroup = -1;
     fPort = Port;
     fInterface = Interface;
     return OpenLocked();
@@ -200,32 +217,55 @@ bool TUDPClient::OpenLocked() {
 
 bool TUDPClient::SendBuffer(const uint8_t* Data, std::size_t Size, std::string* Error) {
     TLock Guard(fLock);
+    AimLocked(HostLocked());
     return SendDatagram(Data, Size, Error);
 }
 
 bool TUDPClient::SendUniverse(uint16_t Universe, const uint8_t* Data, std::size_t Size,
                               TEndpoint* Where, std::string* Error) {
+    TDatagram Datagram{Universe, Data, Size};
+    return SendUniverses(&Datagram, 1, Where, Error) == 1;
+}
+
+std::size_t TUDPClient::SendUniverses(TDatagram* Datagrams, std::size_t Count, TEndpoint* Where,
+                                      std::string* Error) {
     TLock Guard(fLock);
-    if (fMulticast)
-        fHost = MulticastHost(Universe);
-    const TEndpoint Aimed = EndpointLocked();
+    // Unicast to a group would reach every receiver of that universe with
+    // another universe's packet: refused, without a send or an error text.
+    const bool Refused = !fMulticast && IsMulticastAddress(fHost);
+    // The group's address is the universe's number under 239.255: nothing to
+    // parse per datagram. The unicast host is parsed once a frame.
+    if (!fMulticast)
+        AimLocked(fHost);
+    std::size_t Sent = 0;
+    for (std::size_t i = 0; i < Count; ++i) {
+        TDatagram& D = Datagrams[i];
+        if (fMulticast) {
+            fGroup = D.Universe;
+            fToValid = true;
+            fTo = 0xEFFF0000u | D.Universe;
+        }
+        std::string Failure;
+        D.Sent = !Refused && SendDatagram(D.Data, D.Size, &Failure);
+        if (D.Sent)
+            ++Sent;
+        else if (Error && Error->empty())
+            *Error = Failure;
+    }
     if (Where)
-        *Where = Aimed;
-    if (!fMulticast && Aimed.HostIsMulticast)
-        return false;
-    return SendDatagram(Data, Size, Error);
+        *Where = EndpointLocked();
+    return Sent;
 }
 
 bool TUDPClient::SendDatagram(const uint8_t* Data, std::size_t Size, std::string* Error) {
     if (fSocket == NoSocket)
         return FailLocked(NotOpen, Error);
-
-    // Only dotted IPv4 text is taken: no name is ever looked up.
+    if (!fToValid)
+        return FailLocked("Invalid host address \"" + HostLocked() + "\"", Error);
     sockaddr_in To{};
     To.sin_family = AF_INET;
     To.sin_port = htons(fPort);
-    if (::inet_pton(AF_INET, fHost.c_str(), &To.sin_addr) != 1)
-        return FailLocked("Invalid host address \"" + fHost + "\"", Error);
+    To.sin_addr.s_addr = htonl(fTo);
 
     for (;;) {
 #ifdef _WIN32
@@ -257,7 +297,7 @@ bool TUDPClient::SendDatagram(const uint8_t* Data, std::size_t Size, std::string
             (Text += InterfaceGone) += ": ";
         Text += SystemText(Code);
         Text += " (";
-        Text += fHost;
+        Text += HostLocked();
         Text += ':';
         Text += std::to_string(fPort);
         Text += ')';

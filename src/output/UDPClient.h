@@ -64,6 +64,19 @@ public:
     // group with another universe's packet.
     bool SendUniverse(uint16_t Universe, const uint8_t* Data, std::size_t Size, TEndpoint* Where,
                       std::string* Error) EXCLUDES(fLock);
+    // One universe's datagram of a frame.
+    struct TDatagram {
+        uint16_t Universe = 0;
+        const uint8_t* Data = nullptr;
+        std::size_t Size = 0;
+        // Set by SendUniverses: whether it went out.
+        bool Sent = false;
+    };
+    // Sends a frame's datagrams as SendUniverse sends each, in one step that
+    // no re-target splits, so the whole frame goes to one destination. Returns
+    // how many went out; *Error is the first failure's text.
+    std::size_t SendUniverses(TDatagram* Datagrams, std::size_t Count, TEndpoint* Where,
+                              std::string* Error) EXCLUDES(fLock);
 
     std::string LastError() const EXCLUDES(fLock);
 
@@ -77,12 +90,17 @@ public:
     static constexpr const char* NotOpen = "The UDP socket is not open";
 
 protected:
-    // Hands one datagram to the socket; tests put themselves in its way.
+    // Hands one datagram to the socket, to the address the caller aimed at
+    // (fTo); tests put themselves in its way.
     virtual bool SendDatagram(const uint8_t* Data, std::size_t Size, std::string* Error)
         REQUIRES(fLock);
 
 private:
     TEndpoint EndpointLocked() const REQUIRES(fLock);
+    // The host text: in multicast, the group of the last universe sent.
+    std::string HostLocked() const REQUIRES(fLock);
+    // Aims fTo at Host's text; false when it is no dotted IPv4 address.
+    bool AimLocked(const std::string& Host) REQUIRES(fLock);
     bool OpenLocked() REQUIRES(fLock);
     void CloseLocked() REQUIRES(fLock);
     // Keeps Text as the last error and in *Error; false.
@@ -92,6 +110,13 @@ private:
     // window thread re-targets.
     mutable TMutex fLock;
     std::string fHost GUARDED_BY(fLock);
+    // In multicast, the universe whose group the last datagram went to: its
+    // text is made only when asked for, not per datagram.
+    int32_t fGroup GUARDED_BY(fLock) = -1;
+    // Where SendDatagram sends: an IPv4 address (host order); absent when the
+    // host text is no address.
+    bool fToValid GUARDED_BY(fLock) = false;
+    uint32_t fTo GUARDED_BY(fLock) = 0;
     uint16_t fPort GUARDED_BY(fLock) = 0;
     uint32_t fInterface GUARDED_BY(fLock) = 0;
     bool fMulticast GUARDED_BY(fLock) = false;

@@ -33,7 +33,7 @@ TfmMain::~TfmMain() {
 void TfmMain::PollOutput() {
     if (!Engine)
         return;
-    const TOutputCounters Counters = Engine->Counters();
+    const TOutputCounters Counters = Engine->Counters(false);
     const bool NewFailure = Counters.FailedFrames != fSeenFailedFrames;
     if (!NewFailure && Counters.Frames == fSeenFrames && !fNewestOwed)
         return;
