@@ -1,11 +1,11 @@
 #pragma once
 // What the benchmarks share: the isolation check, percentiles, CPU clocks and
-// a UDP client aimed at a loopback receiver. Header-only; the loopback rig
+// an output engine aimed at a loopback receiver. Header-only; the loopback rig
 // needs lumora_output where it is used.
 
 #include "Isolation.h"
 #include "SacnReceiver.h"
-#include "output/OutputState.h"
+#include "output/OutputEngine.h"
 #include "output/UDPClient.h"
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -122,22 +123,37 @@ inline std::string Ratio(double Value, double Floor) {
     return Text;
 }
 
-// A loopback receiver and a UDP client aimed at it on 127.0.0.1.
+// A loopback receiver and an output engine aimed at it on 127.0.0.1.
 struct TLoopbackRig {
     TSacnReceiver Receiver;
-    TUDPClient Client;
+    std::unique_ptr<TOutputEngine> Engine;
+    // The engine's transmission thread, for ReadTaskStat (0 when not found).
+    int SendThread = 0;
 
-    // Opens both sockets and sets the output to unicast universes
-    // 1..Universes; false, with a word on stderr, when a socket failed.
-    bool Open(int Universes) {
-        Client.SetHost("127.0.0.1");
-        Client.SetPort(Receiver.Port());
-        if (Receiver.Port() == 0 || !Client.SetActive(true)) {
-            std::fprintf(stderr, "cannot open the sockets\n");
+    // Starts the engine (through Client when given) and aims it at the
+    // receiver's port, universes 1..Universes, by unicast to 127.0.0.1 or
+    // with Multicast each universe to its group (the receiver joins none of
+    // them itself); nothing goes out before the first request. False, with a
+    // word on stderr, when a socket failed.
+    bool Open(int Universes, bool Multicast = false, std::unique_ptr<TUDPClient> Client = nullptr) {
+        if (Receiver.Port() == 0) {
+            std::fprintf(stderr, "cannot open the receiver\n");
             return false;
         }
-        StartUniverse = 1;
-        EndUniverse = Universes;
+        const auto Before = TaskIds();
+        Engine = std::make_unique<TOutputEngine>(true, std::move(Client));
+        const auto New = NewTasks(Before);
+        SendThread = New.empty() ? 0 : New.front();
+        TDestination To;
+        To.Multicast = Multicast;
+        To.Host = Multicast ? "" : "127.0.0.1";
+        To.Port = Receiver.Port();
+        const auto Opened = Engine->SetDestination(To);
+        if (Opened && !Opened->empty()) {
+            std::fprintf(stderr, "cannot open the sockets: %s\n", Opened->c_str());
+            return false;
+        }
+        Engine->SetUniverses(1, Universes);
         return true;
     }
 };

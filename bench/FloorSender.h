@@ -25,10 +25,10 @@ public:
     // Packets for universes 1..Universes, sent unicast to 127.0.0.1:Port, or
     // with Multicast each to its universe's group 239.255.hi.lo on Port.
     TFloorSender(int Universes, uint16_t Port, bool Multicast = false) {
-        TSACNSender Sender;
+        const TSACNSender Sender;
+        const TDMXArray Levels{};
         for (int U = 1; U <= Universes; ++U) {
-            Sender.SetUniverse(uint16_t(U));
-            fPackets.push_back(Sender.Data());
+            fPackets.push_back(Sender.Data(uint16_t(U), 0, Levels));
             sockaddr_in To{};
             To.sin_family = AF_INET;
             To.sin_port = htons(Port);
@@ -48,14 +48,20 @@ public:
 
     // One frame: every prebuilt packet, one sendto each.
     void SendFrame() {
+        uint64_t Sent = 0;
         for (std::size_t i = 0; i < fPackets.size(); ++i) {
             auto& Packet = fPackets[i];
             Packet[SACNOffset::SequenceNumber] = fSequence;
-            ::sendto(fSocket, Packet.data(), Packet.size(), 0,
-                     reinterpret_cast<const sockaddr*>(&fTo[i]), sizeof(fTo[i]));
+            if (::sendto(fSocket, Packet.data(), Packet.size(), 0,
+                         reinterpret_cast<const sockaddr*>(&fTo[i]), sizeof(fTo[i])) >= 0)
+                ++Sent;
         }
         ++fSequence;
+        fDatagrams.fetch_add(Sent, std::memory_order_relaxed);
     }
+    // The datagrams the system took so far, counted as the program counts its
+    // own; safe to read from any thread.
+    uint64_t Datagrams() const { return fDatagrams.load(std::memory_order_relaxed); }
 
     // On a thread of its own: a frame at Start + k * Period for k = 1..Frames,
     // each deadline absolute, so a late frame does not move the next one.
@@ -79,5 +85,6 @@ private:
     std::vector<sockaddr_in> fTo; // one destination per packet
     std::vector<std::vector<uint8_t>> fPackets;
     uint8_t fSequence = 0;
+    std::atomic<uint64_t> fDatagrams{0};
     std::atomic<bool> fQuit{false};
 };

@@ -1,15 +1,13 @@
 // Frame repeat at 30 ms on 12 universes: the period as a loopback receiver
 // sees it (universe 1 of each frame), and the CPU time and wake-ups of the
-// thread that sends, for the program's path (the transmission thread keeps
-// frame repeat's ticks) beside the bare floor sender. A second round stalls
-// the sending thread for 65 ms once a second, as a busy machine does now and
-// then: the mean period must not grow with it.
+// thread that sends, for the program's path (the output engine's transmission
+// thread keeps frame repeat's ticks) beside the bare floor sender. A second
+// round stalls the sending thread for 65 ms once a second, as a busy machine
+// does now and then: the mean period must not grow with it.
 // Prints figures only. Sends to 127.0.0.1: run inside scripts/isolated-net.
 
 #include "acn/SACNSender.h"
-#include "output/OutputState.h"
-#include "output/RepeatTimer.h"
-#include "output/SendFrame.h"
+#include "output/OutputEngine.h"
 #include "output/UDPClient.h"
 
 #include "BenchSupport.h"
@@ -21,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -41,6 +40,26 @@ struct TRun {
     TTaskStat Sender; // the thread that sends
     double Seconds = 0;
     double Load = 0;
+};
+
+// Stalls the engine's thread after the last datagram of every StallEvery-th
+// frame, as the floor stalls after its frame: the endpoint is the one place
+// of the engine's path that runs on that thread and can be stood in for.
+class TStallingClient : public TUDPClient {
+protected:
+    // Called with the endpoint's own lock held, which is private to it: the
+    // analysis cannot name it here.
+    bool SendDatagram(const uint8_t* Data, std::size_t Size,
+                      std::string* Error) override NO_THREAD_SAFETY_ANALYSIS {
+        const bool Sent = TUDPClient::SendDatagram(Data, Size, Error);
+        const int Universe = Data[SACNOffset::Universe] << 8 | Data[SACNOffset::Universe + 1];
+        if (Universe == Universes && ++fFrames % StallEvery == 0)
+            std::this_thread::sleep_for(StallLength);
+        return Sent;
+    }
+
+private:
+    int fFrames = 0; // the engine's thread only
 };
 
 void Periods(const std::vector<TReceivedPacket>& Packets, TRun& Run) {
@@ -97,34 +116,23 @@ TRun Floor(int Frames, bool Stall) {
 TRun Program(int Frames, bool Stall) {
     TRun Run;
     TLoopbackRig Rig;
-    if (!Rig.Open(Universes))
+    // The stall, when asked, after a frame's last datagram: on the sending thread.
+    if (!Rig.Open(Universes, false, Stall ? std::make_unique<TStallingClient>() : nullptr))
         return Run;
-    TSACNSender Sender;
-    const auto Before = TaskIds();
-    std::atomic<int> Sent{0};
-    TRepeatTimer Timer(DelayMs);
-    // The stall, when asked, in the frame-sent notice: on the sending thread.
-    TSendFrame Thread(
-        Sender, Rig.Client,
-        [&](uint8_t, const std::string&) {
-            if (Stall && ++Sent % StallEvery == 0)
-                std::this_thread::sleep_for(StallLength);
-        },
-        &Timer);
-    const auto SendIds = NewTasks(Before);
-    const int SendId = SendIds.empty() ? 0 : SendIds.front();
+    const int SendId = Rig.SendThread;
     // Past any start-up of the thread.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     Rig.Receiver.Drain(0);
 
     const TTaskStat SendStart = ReadTaskStat(SendId);
     const auto Wall = TClock::now();
-    Timer.Start();
+    // A frame at once, then one at every tick.
+    Rig.Engine->SetFrameRepeat(true, DelayMs);
     const auto Packets =
         Rig.Receiver.Receive(std::size_t(Frames * Universes), (Frames + 50) * DelayMs);
     Run.Sender = ReadTaskStat(SendId) - SendStart;
     Run.Seconds = std::chrono::duration<double>(TClock::now() - Wall).count();
-    Timer.Stop();
+    Rig.Engine->SetFrameRepeat(false, DelayMs);
     Periods(Packets, Run);
     Run.Load = LoadAverage();
     return Run;

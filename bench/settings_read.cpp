@@ -8,8 +8,7 @@
 //
 //   bench_settings_read [KiB (1024)] [runs (3)]
 
-#include "output/SendFrame.h"
-#include "output/UDPClient.h"
+#include "output/OutputEngine.h"
 #include "settings/SettingsFile.h"
 #include "ui/MainForm.h"
 
@@ -62,9 +61,7 @@ int main(int argc, char** argv) {
     const TTempSettings Temp;
     TfmMain Form;
     // Nothing is sent: the shapes may name any host.
-    delete SendFrameThread;
-    SendFrameThread = nullptr;
-    UDPClient->SetActive(false);
+    Form.Engine->EndStreamsAndStop(std::chrono::milliseconds(0));
 
     QByteArray Floor = Form.SettingsBytes();
     const QByteArray End = "</Settings>\r\n";

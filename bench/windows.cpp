@@ -11,7 +11,7 @@
 //     CPU and how often the sequence label and the start-code panel repaint.
 // Sends packets: run inside scripts/isolated-net.
 
-#include "output/OutputState.h"
+#include "output/OutputEngine.h"
 #include "platform/Actions.h"
 #include "platform/StatusBar.h"
 #include "platform/VSlider.h"
@@ -45,8 +45,9 @@ double Micros(TClock::duration D) {
 }
 
 void SetLevels(TfmMain& Form, const std::function<void(TDMXArray&)>& Change) {
-    const auto Lock = Form.SACNSender->LockLevels();
-    Change(Form.SACNSender->fLevels);
+    TDMXArray Levels = Form.Engine->Levels();
+    Change(Levels);
+    Form.Engine->SetLevels(Levels);
 }
 
 // Runs the window thread's events for Ms milliseconds.
@@ -217,7 +218,8 @@ void NoticeFlood(TfmMain& Form, int Seconds) {
     std::jthread Requester([&] {
         auto Next = TClock::now();
         while (Running) {
-            FrameRequested = true;
+            // Only raises the request's flag: safe from this thread.
+            Form.Engine->RequestFrame();
             Next += std::chrono::milliseconds(1);
             std::this_thread::sleep_until(Next);
         }

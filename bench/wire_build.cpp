@@ -1,4 +1,5 @@
-// Building one packet through Data(), beside a plain copy of as many bytes.
+// Building one packet through Data() and into a packet record (as the output
+// engine's frame step does), beside a plain copy of as many bytes.
 
 #include "acn/SACNSender.h"
 
@@ -6,16 +7,40 @@
 
 #include <cstring>
 
+namespace {
+
+TDMXArray RampLevels() {
+    TDMXArray Levels{};
+    for (std::size_t i = 1; i < Levels.size(); ++i)
+        Levels[i] = uint8_t(i);
+    return Levels;
+}
+
+} // namespace
+
 static void BuildThroughData(benchmark::State& State) {
-    TSACNSender Sender;
-    for (std::size_t i = 1; i < Sender.fLevels.size(); ++i)
-        Sender.fLevels[i] = uint8_t(i);
+    const TSACNSender Sender;
+    const TDMXArray Levels = RampLevels();
+    uint8_t Sequence = 0;
     for (auto _ : State) {
-        std::vector<uint8_t> Packet = Sender.Data();
+        std::vector<uint8_t> Packet = Sender.Data(1, Sequence++, Levels);
         benchmark::DoNotOptimize(Packet.data());
     }
 }
 BENCHMARK(BuildThroughData);
+
+static void BuildIntoRecord(benchmark::State& State) {
+    const TSACNSender Sender;
+    const TDMXArray Levels = RampLevels();
+    TSACNPacket Packet;
+    uint8_t Sequence = 0;
+    for (auto _ : State) {
+        Packet = Sender.MakeSACNPacket(1, Sequence++, Levels);
+        benchmark::DoNotOptimize(&Packet);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BuildIntoRecord);
 
 static void CopyIntoNewVector(benchmark::State& State) {
     uint8_t Source[SACNPacketSize];

@@ -5,9 +5,7 @@
 // Prints figures only. Sends to 127.0.0.1: run inside scripts/isolated-net.
 
 #include "acn/SACNSender.h"
-#include "output/OutputState.h"
-#include "output/SendFrame.h"
-#include "output/UDPClient.h"
+#include "output/OutputEngine.h"
 
 #include "BenchSupport.h"
 #include "FloorSender.h"
@@ -91,18 +89,12 @@ TIdle Program(int Seconds) {
     TLoopbackRig Rig;
     if (!Rig.Open(1))
         return Idle;
-    TSACNSender Sender;
-    const auto Before = TaskIds();
-    TSendFrame Thread(Sender, Rig.Client, [](uint8_t, const std::string&) {});
-    const auto New = NewTasks(Before);
-    const int Id = New.empty() ? 0 : New.front();
+    const int Id = Rig.SendThread;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const TTaskStat First = ReadTaskStat(Id);
-    {
-        const auto Guard = Sender.LockLevels();
-        Sender.fLevels[1] = 255;
-    }
-    FrameRequested = true;
+    TDMXArray Levels{};
+    Levels[1] = 255;
+    Rig.Engine->SetLevels(Levels);
     TClock::time_point Start, End;
     const auto Packets = Collect(Rig.Receiver, Seconds, Start, End);
     Idle.Thread = ReadTaskStat(Id) - First;
@@ -130,7 +122,6 @@ int main(int argc, char** argv) {
     if (!BenchNetworkIsolated())
         return 2;
     const int Seconds = argc > 1 ? std::clamp(std::atoi(argv[1]), 2, 600) : 10;
-    FrameRequested = false;
     std::printf("idle output over %d s after one change, frame repeat off, 1 universe:\n", Seconds);
     const TIdle F = Floor(Seconds);
     const TIdle P = Program(Seconds);

@@ -6,9 +6,7 @@
 // run inside scripts/isolated-net.
 
 #include "acn/SACNSender.h"
-#include "output/OutputState.h"
-#include "output/SendFrame.h"
-#include "output/UDPClient.h"
+#include "output/OutputEngine.h"
 
 #include "BenchSupport.h"
 #include "FloorSender.h"
@@ -77,26 +75,22 @@ TLatency Floor(int Universes, int Frames) {
     return Finish(std::move(Us), Ok);
 }
 
-// The program's path: at each deadline a level is written into the sender and
-// a frame is requested, as a window handler does.
+// The program's path: at each deadline a level is handed to the engine, which
+// requests the frame, as a window handler does.
 TLatency Program(int Universes, int Frames) {
     TLoopbackRig Rig;
     if (!Rig.Open(Universes))
         return {};
-    TSACNSender Sender;
-    TSendFrame Thread(Sender, Rig.Client, [](uint8_t, const std::string&) {});
     std::vector<double> Us;
     bool Ok = true;
     auto Deadline = TClock::now() + std::chrono::milliseconds(20);
     int Level = 0;
+    TDMXArray Levels{};
     for (const auto Step : Gaps(Frames)) {
         Deadline += Step;
         std::this_thread::sleep_until(Deadline);
-        {
-            const auto Guard = Sender.LockLevels();
-            Sender.fLevels[1] = uint8_t(++Level);
-        }
-        FrameRequested = true;
+        Levels[1] = uint8_t(++Level);
+        Rig.Engine->SetLevels(Levels);
         const auto Packets = Rig.Receiver.Receive(std::size_t(Universes), 1000);
         if (Packets.size() != std::size_t(Universes) || Packets.back().Slot(1) != uint8_t(Level)) {
             Ok = false;
@@ -129,7 +123,6 @@ int main(int argc, char** argv) {
     if (!BenchNetworkIsolated())
         return 2;
     const int Frames = argc > 1 ? std::clamp(std::atoi(argv[1]), 10, 100000) : 1000;
-    StartUniverse = 1;
     for (const int Universes : {1, 12}) {
         std::printf("level change to the %s datagram, %d universe%s, %d changes:\n",
                     Universes == 1 ? "only" : "last", Universes, Universes == 1 ? "" : "s", Frames);
