@@ -104,8 +104,11 @@ std::optional<std::string> TOutputEngine::SetDestination(const TDestination& Des
                                                          bool Reopen) {
     fClient->SetMulticast(Destination.Multicast, Destination.Host);
     const TUDPClient::TEndpoint Now = fClient->Endpoint();
+    // In multicast the endpoint's host is the group of the last universe sent:
+    // only the port and the interface can call for a new socket.
+    const std::string& NowHost = Destination.Multicast ? Destination.Host : Now.Host;
     const bool Retarget = Reopen || !Now.Active || Now.Interface != Destination.Interface ||
-                          RetargetNeeded(Now.Host, Now.Port, Destination.Host, Destination.Port);
+                          RetargetNeeded(NowHost, Now.Port, Destination.Host, Destination.Port);
     std::optional<std::string> Result;
     if (Retarget) {
         // The repeat's phase starts again with the new socket.

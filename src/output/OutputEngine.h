@@ -153,7 +153,8 @@ public:
     // port or interface differ; switching between unicast and multicast alone
     // needs no reopening. Returns nothing when it was not opened anew, else
     // the system's error text (empty when it opened). Streams of an old
-    // destination end at once, and the new one gets a frame at once.
+    // destination end at once, and the streams that were live go on at the
+    // new one at once.
     std::optional<std::string> SetDestination(const TDestination& Destination,
                                               bool Reopen = false) EXCLUDES(fLock);
     // Where the endpoint points, read in one step.

@@ -1,4 +1,4 @@
-// The packet builder: the wire bytes it builds and the slot setters.
+// The packet builder: the wire bytes it builds from the values passed in.
 
 #include "acn/SACNSender.h"
 
@@ -36,13 +36,13 @@ private slots:
     void freshPacket();
     void encodings_data();
     void encodings();
-    void startCodeReachesLevelsAtBuild();
+    void levelsAtTheirOffsets();
+    void startCodeAlwaysFirst_data();
+    void startCodeAlwaysFirst();
     void cidInUuidOrder();
     void sourceName_data();
     void sourceName();
     void streamTerminatedOption();
-    void slotSetters_data();
-    void slotSetters();
 };
 
 void TSACNSenderTest::freshPacket() {
@@ -68,17 +68,17 @@ void TSACNSenderTest::freshPacket() {
                               QByteArray(513, 0);               // start code and slots
     QCOMPARE(Golden.size(), 638);
 
-    TSACNSender Sender;
-    std::vector<uint8_t> First = Sender.Data();
+    const TSACNSender Sender;
+    const TDMXArray Dark{};
+    std::vector<uint8_t> First = Sender.Data(1, 0, Dark);
     CompareBytes(ToBytes(First), Golden);
 
-    const TSACNPacket Packet = Sender.MakeSACNPacket();
+    const TSACNPacket Packet = Sender.MakeSACNPacket(1, 0, Dark);
     CompareBytes(QByteArray(reinterpret_cast<const char*>(&Packet), sizeof(Packet)), Golden);
 
     // Each read is the caller's own copy: scribbling on one changes nothing.
     std::fill(First.begin(), First.end(), uint8_t(0xEE));
-    CompareBytes(ToBytes(Sender.Data()), Golden);
-    QCOMPARE(Sender.fLevels[1], uint8_t(0));
+    CompareBytes(ToBytes(Sender.Data(1, 0, Dark)), Golden);
 }
 
 void TSACNSenderTest::encodings_data() {
@@ -117,33 +117,57 @@ void TSACNSenderTest::encodings() {
     QFETCH(QByteArray, expected);
 
     TSACNSender Sender;
-    Sender.SetUniverse(uint16_t(universe));
-    Sender.SequenceNumber = uint8_t(sequence);
     Sender.SetStartCode(uint8_t(startCode));
     Sender.SetPriority(uint8_t(priority));
-    Sender.fLevels[1] = uint8_t(slot1);
-    Sender.fLevels[512] = uint8_t(slot512);
+    TDMXArray Levels{};
+    Levels[1] = uint8_t(slot1);
+    Levels[512] = uint8_t(slot512);
 
-    const std::vector<uint8_t> Data = Sender.Data();
+    const std::vector<uint8_t> Data = Sender.Data(uint16_t(universe), uint8_t(sequence), Levels);
     QCOMPARE(Data.size(), SACNPacketSize);
     CompareBytes(ToBytes(Data).mid(offset, expected.size()), expected);
-    // Building takes neither the universe nor the sequence number forward.
-    QCOMPARE(int(Sender.Universe()), universe);
-    QCOMPARE(int(Sender.SequenceNumber), sequence);
+    // The builder keeps no count of its own: the same arguments build the
+    // same bytes again.
+    CompareBytes(ToBytes(Sender.Data(uint16_t(universe), uint8_t(sequence), Levels)),
+                 ToBytes(Data));
 }
 
-void TSACNSenderTest::startCodeReachesLevelsAtBuild() {
-    TSACNSender Sender;
-    Sender.SetStartCode(0xDD);
-    QCOMPARE(Sender.fLevels[0], uint8_t(0));
-    Sender.Data();
-    QCOMPARE(Sender.fLevels[0], uint8_t(0xDD));
+// Every slot lands at its own offset, none shifted or left out.
+void TSACNSenderTest::levelsAtTheirOffsets() {
+    TDMXArray Levels{};
+    for (std::size_t Slot = 1; Slot <= 512; ++Slot)
+        Levels[Slot] = uint8_t(Slot * 7 + Slot / 256);
+    const std::vector<uint8_t> Data = TSACNSender().Data(1, 0, Levels);
+    for (std::size_t Slot = 1; Slot <= 512; ++Slot)
+        if (Data[SACNOffset::DMX + Slot] != Levels[Slot])
+            QFAIL(qPrintable(QStringLiteral("slot %1 is %2, expected %3")
+                                 .arg(Slot)
+                                 .arg(Data[SACNOffset::DMX + Slot])
+                                 .arg(Levels[Slot])));
+}
 
-    // Until the next build, the levels keep the start code of the last packet.
-    Sender.SetStartCode(0x17);
-    QCOMPARE(Sender.fLevels[0], uint8_t(0xDD));
-    QCOMPARE(Sender.Data()[SACNOffset::DMX], uint8_t(0x17));
-    QCOMPARE(Sender.fLevels[0], uint8_t(0x17));
+void TSACNSenderTest::startCodeAlwaysFirst_data() {
+    QTest::addColumn<int>("startCode");
+    QTest::addColumn<int>("levelsZero"); // what the caller's Levels[0] holds
+    QTest::newRow("null start code over a stale 0xDD") << 0x00 << 0xDD;
+    QTest::newRow("0xDD over zero") << 0xDD << 0x00;
+    QTest::newRow("0x17 over a stale 0xDD") << 0x17 << 0xDD;
+    QTest::newRow("0xFF over 0xFF") << 0xFF << 0xFF;
+}
+
+// Receivers act on the start code: whatever the caller's levels hold at
+// index 0, the source's start code goes first.
+void TSACNSenderTest::startCodeAlwaysFirst() {
+    QFETCH(int, startCode);
+    QFETCH(int, levelsZero);
+    TSACNSender Sender;
+    Sender.SetStartCode(uint8_t(startCode));
+    TDMXArray Levels{};
+    Levels[0] = uint8_t(levelsZero);
+    Levels[1] = 0x42;
+    QCOMPARE(Sender.Data(1, 0, Levels)[SACNOffset::DMX], uint8_t(startCode));
+    QCOMPARE(Sender.MakeSACNPacket(1, 0, Levels).DMX[0], uint8_t(startCode));
+    QCOMPARE(Sender.Data(1, 0, Levels)[SACNOffset::DMX + 1], uint8_t(0x42));
 }
 
 // The CID field carries the UUID's 16 bytes in their network order.
@@ -157,7 +181,7 @@ void TSACNSenderTest::cidInUuidOrder() {
     const uint8_t Node[6] = {0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
     std::copy(std::begin(Node), std::end(Node), Cid.D5);
     Sender.SetCID(Cid);
-    CompareBytes(ToBytes(Sender.Data()).mid(qsizetype(SACNOffset::CID), 16),
+    CompareBytes(ToBytes(Sender.Data(1, 0, TDMXArray{})).mid(qsizetype(SACNOffset::CID), 16),
                  Bytes({0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0x4D, 0xEF, 0x81, 0x23, 0x45, 0x67,
                         0x89, 0xAB, 0xCD, 0xEF}));
     QCOMPARE(Sender.CID().D4, uint16_t(0x8123));
@@ -196,11 +220,12 @@ void TSACNSenderTest::sourceName() {
     TSACNSender Sender;
     // The default name is longer than most: its bytes must not linger behind
     // a shorter one.
-    Sender.Data();
+    Sender.Data(1, 0, TDMXArray{});
     Sender.SetName(name.toStdString());
     QCOMPARE(QByteArray::fromStdString(Sender.Name()), expectedName);
 
-    const QByteArray Field = ToBytes(Sender.Data()).mid(qsizetype(SACNOffset::UTFSourceName), 64);
+    const QByteArray Field =
+        ToBytes(Sender.Data(1, 0, TDMXArray{})).mid(qsizetype(SACNOffset::UTFSourceName), 64);
     CompareBytes(Field, expectedName + QByteArray(64 - expectedName.size(), 0));
     QCOMPARE(QByteArray::fromStdString(CutSourceName(name.toStdString())), expectedName);
     QCOMPARE(QString::fromUtf8(expectedName).toUtf8(), expectedName); // valid UTF-8
@@ -208,56 +233,16 @@ void TSACNSenderTest::sourceName() {
 
 void TSACNSenderTest::streamTerminatedOption() {
     TSACNSender Sender;
-    Sender.SetBlockOfSlots(77, 1, 512);
-    const QByteArray Plain = ToBytes(Sender.Data());
-    const QByteArray Ending = ToBytes(Sender.Data(SACNOptionStreamTerminated));
+    TDMXArray Levels;
+    Levels.fill(77);
+    const QByteArray Plain = ToBytes(Sender.Data(9, 200, Levels));
+    const QByteArray Ending = ToBytes(Sender.Data(9, 200, Levels, SACNOptionStreamTerminated));
     QCOMPARE(uint8_t(Plain[qsizetype(SACNOffset::Options)]), uint8_t(0));
     QCOMPARE(uint8_t(Ending[qsizetype(SACNOffset::Options)]), uint8_t(0x40));
     // Nothing else differs: the last packet carries the levels as they stand.
     QByteArray Masked = Ending;
     Masked[qsizetype(SACNOffset::Options)] = 0;
     CompareBytes(Masked, Plain);
-}
-
-void TSACNSenderTest::slotSetters_data() {
-    QTest::addColumn<bool>("allSlots");
-    QTest::addColumn<int>("first");
-    QTest::addColumn<int>("last");
-    QTest::addColumn<int>("changedFirst");
-    QTest::addColumn<int>("changedLast"); // below changedFirst: nothing changes
-
-    QTest::newRow("all slots") << true << 0 << 0 << 1 << 512;
-    QTest::newRow("block 1..512") << false << 1 << 512 << 1 << 512;
-    QTest::newRow("block 5..5") << false << 5 << 5 << 5 << 5;
-    QTest::newRow("block 10..20") << false << 10 << 20 << 10 << 20;
-    QTest::newRow("block 512..512") << false << 512 << 512 << 512 << 512;
-    QTest::newRow("block 10..9 changes nothing") << false << 10 << 9 << 1 << 0;
-}
-
-void TSACNSenderTest::slotSetters() {
-    QFETCH(bool, allSlots);
-    QFETCH(int, first);
-    QFETCH(int, last);
-    QFETCH(int, changedFirst);
-    QFETCH(int, changedLast);
-
-    constexpr uint8_t Before = 0x11;
-    constexpr uint8_t Value = 0xA5;
-    TSACNSender Sender;
-    Sender.fLevels.fill(Before);
-    if (allSlots)
-        Sender.SetAllSlots(Value);
-    else
-        Sender.SetBlockOfSlots(Value, first, last);
-
-    for (int Slot = 0; Slot <= 512; ++Slot) {
-        const uint8_t Expected = Slot >= changedFirst && Slot <= changedLast ? Value : Before;
-        if (Sender.fLevels[std::size_t(Slot)] != Expected)
-            QFAIL(qPrintable(QStringLiteral("slot %1 is %2, expected %3")
-                                 .arg(Slot)
-                                 .arg(Sender.fLevels[std::size_t(Slot)])
-                                 .arg(Expected)));
-    }
 }
 
 QTEST_APPLESS_MAIN(TSACNSenderTest)

@@ -124,6 +124,7 @@ std::optional<TReceivedPacket> TSacnReceiver::Next(int TimeoutMs) {
         char FromText[INET_ADDRSTRLEN] = {};
         ::inet_ntop(AF_INET, &From.sin_addr, FromText, sizeof(FromText));
         Packet.Source = FromText;
+        Packet.SourcePort = ntohs(From.sin_port);
         for (cmsghdr* C = CMSG_FIRSTHDR(&Message); C; C = CMSG_NXTHDR(&Message, C)) {
             if (C->cmsg_level == IPPROTO_IP && C->cmsg_type == IP_PKTINFO) {
                 in_pktinfo Info;

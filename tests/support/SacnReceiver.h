@@ -13,6 +13,7 @@ struct TReceivedPacket {
     std::vector<uint8_t> Bytes;
     std::string Destination; // dotted destination address (the group for multicast)
     std::string Source;      // dotted source address
+    uint16_t SourcePort = 0; // the sending socket's port
     int Interface = 0;       // index of the interface it arrived on
     std::chrono::steady_clock::time_point Arrival;
 

@@ -704,19 +704,18 @@ void TMainOutputTest::FrameRepeat() {
 
 void TMainOutputTest::RetargetOnlyOnRealChange_data() {
     QTest::addColumn<bool>("Multicast");
-    QTest::addColumn<bool>("FrameAtOnce");
     // Unicast: the endpoint already points at the operator's host and port.
-    QTest::newRow("unicast") << false << false;
-    // Multicast: the endpoint was left at the group of the last universe,
-    // which is not the operator's host, so a change re-targets it.
-    QTest::newRow("multicast") << true << true;
+    QTest::newRow("unicast") << false;
+    // Multicast: the endpoint's host is the group of the last universe sent,
+    // which is no reason to open it anew.
+    QTest::newRow("multicast") << true;
 }
 
-// With frame repeat on, a re-target restarts the timer and sends one frame
-// at once; a change that needs none sends nothing of its own.
+// With frame repeat on, a change that needs no new endpoint keeps the
+// repeat's phase and sends nothing of its own (a re-target would restart the
+// timer and send a frame at once).
 void TMainOutputTest::RetargetOnlyOnRealChange() {
     QFETCH(bool, Multicast);
-    QFETCH(bool, FrameAtOnce);
 
     TSacnReceiver Receiver;
     QVERIFY(Receiver.JoinGroup("239.255.0.1"));
@@ -732,9 +731,15 @@ void TMainOutputTest::RetargetOnlyOnRealChange() {
     QCOMPARE(First->Destination, std::string(Multicast ? "239.255.0.1" : "127.0.0.1"));
     QVERIFY(!Receiver.Next(100).has_value());
 
+    const uint16_t SourcePort = First->SourcePort;
     fForm->edFrameDelay->SetValue(1990);
-    QCOMPARE(Receiver.Next(500).has_value(), FrameAtOnce);
+    QVERIFY(!Receiver.Next(500).has_value());
     QVERIFY(fForm->Engine->FrameRepeating());
+    // The same socket carries on.
+    fForm->UpdateFrame();
+    const auto Next = Receiver.Next(2000);
+    QVERIFY(Next.has_value());
+    QCOMPARE(Next->SourcePort, SourcePort);
 }
 
 void TMainOutputTest::SetSendsToNewPort() {
