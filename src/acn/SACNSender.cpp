@@ -44,8 +44,8 @@ std::string CutSourceName(const std::string& Value) {
     return Value.substr(0, Length);
 }
 
-std::vector<uint8_t> TSACNSender::Data(uint16_t Universe, uint8_t Sequence,
-                                       const TDMXArray& Levels, uint8_t Options) const {
+std::vector<uint8_t> TSACNSender::Data(uint16_t Universe, uint8_t Sequence, const TDMXArray& Levels,
+                                       uint8_t Options) const {
     const TSACNPacket Packet = MakeSACNPacket(Universe, Sequence, Levels, Options);
     const auto* Bytes = reinterpret_cast<const uint8_t*>(&Packet);
     return std::vector<uint8_t>(Bytes, Bytes + sizeof(Packet));

@@ -19,8 +19,7 @@ constexpr std::size_t UniverseSlots = 65536;
 
 TOutputEngine::TOutputEngine(bool Running, std::unique_ptr<TUDPClient> Client)
     : fClient(Client ? std::move(Client) : std::make_unique<TUDPClient>()),
-      fRepeat(30, [this] { fRequest.Wake(); }), fRunning(Running),
-      fSequences(UniverseSlots, 0),
+      fRepeat(30, [this] { fRequest.Wake(); }), fRunning(Running), fSequences(UniverseSlots, 0),
       fThread([this](const std::stop_token& Stop) { Execute(Stop); }) {}
 
 TOutputEngine::~TOutputEngine() {
@@ -337,8 +336,8 @@ void TOutputEngine::SendTerminations(const TTarget& Destination,
     }
     // Told once the packets are out, never before them: telling may be slow.
     if (Tell && !Universes.empty())
-        Tell(Destination.Multicast ? std::string("multicast") : Destination.Host,
-             Universes.front(), Universes.back(), Universes.size());
+        Tell(Destination.Multicast ? std::string("multicast") : Destination.Host, Universes.front(),
+             Universes.back(), Universes.size());
 }
 
 void TOutputEngine::Execute(const std::stop_token& Stop) {
@@ -463,7 +462,9 @@ TOutputEngine::TTarget TOutputEngine::SendOneFrame() {
     // The whole frame goes to one destination: a re-target from the window
     // thread comes before or after it, never inside.
     const std::size_t Sent =
-        fOutgoing.empty() ? 0 : fClient->SendUniverses(fOutgoing.data(), fOutgoing.size(), &Where, &FirstError);
+        fOutgoing.empty()
+            ? 0
+            : fClient->SendUniverses(fOutgoing.data(), fOutgoing.size(), &Where, &FirstError);
     const std::size_t Failed = fOutgoing.size() - Sent;
     // A datagram that cannot be sent is dropped; the rest of the frame and
     // later frames still go out, and the failure is counted. Its stream's

@@ -155,8 +155,8 @@ public:
     // the system's error text (empty when it opened). Streams of an old
     // destination end at once, and the streams that were live go on at the
     // new one at once.
-    std::optional<std::string> SetDestination(const TDestination& Destination,
-                                              bool Reopen = false) EXCLUDES(fLock);
+    std::optional<std::string> SetDestination(const TDestination& Destination, bool Reopen = false)
+        EXCLUDES(fLock);
     // Where the endpoint points, read in one step.
     TUDPClient::TEndpoint Endpoint() const;
 
@@ -228,8 +228,8 @@ private:
     TTarget SendOneFrame() EXCLUDES(fLock);
     // Ends the live streams that Now does not continue; the streams of Now
     // become live when Started, else only those of the live ones it continues stay.
-    void Retire(const TTarget& Now, bool Started,
-                std::optional<TClock::time_point> Deadline = {}) EXCLUDES(fLock);
+    void Retire(const TTarget& Now, bool Started, std::optional<TClock::time_point> Deadline = {})
+        EXCLUDES(fLock);
     void SendTerminations(const TTarget& Destination, const std::vector<uint16_t>& Universes,
                           std::optional<TClock::time_point> Deadline) EXCLUDES(fLock);
     // Counts a frame: its datagrams sent and failed, the first failure, its

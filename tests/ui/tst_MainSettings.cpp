@@ -520,7 +520,9 @@ void TMainSettingsTest::storedRanges() {
     Temp.WriteSettings(RangesFile(Stored));
     {
         TfmMain Main;
-        QCOMPARE((TRanges{Main.StartUniverse, Main.EndUniverse, Main.StartChannel, Main.EndChannel}), Loaded);
+        QCOMPARE(
+            (TRanges{Main.StartUniverse, Main.EndUniverse, Main.StartChannel, Main.EndChannel}),
+            Loaded);
         Main.show();
         QCOMPARE((TRanges{Main.edStartUniverse->Value(), Main.edEndUniverse->Value(),
                           Main.edStartChannel->Value(), Main.edEndChannel->Value()}),

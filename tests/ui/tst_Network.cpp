@@ -355,10 +355,12 @@ void TNetworkTest::closeEndsStreams() {
 
     const std::vector<TReceivedPacket> Ends = Receiver.Drain(300);
     QCOMPARE(Ends.size(), std::size_t(9));
+    // Each universe's three ends go on from its own numbers, one round of
+    // all universes after another.
     for (std::size_t i = 0; i < Ends.size(); ++i) {
         QVERIFY(Ends[i].Terminated());
         QCOMPARE(int(Ends[i].Universe()), int(1 + i % 3));
-        QCOMPARE(int(Ends[i].Sequence()), int(uint8_t(Ends[0].Sequence() + i / 3)));
+        QCOMPARE(int(Ends[i].Sequence()), int(uint8_t(Ends[i % 3].Sequence() + i / 3)));
         QCOMPARE(int(Ends[i].Slot(1)), 0x33);
         QCOMPARE(int(Ends[i].Slot(512)), 0x33);
     }

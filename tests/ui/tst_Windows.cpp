@@ -457,8 +457,8 @@ void TWindowsTest::FailureBetweenLooks() {
     fWindow->SendTo(Receiver.Port());
     fForm->ApplyOutputRunning();
     QLabel* Label = fForm->laSeqNo;
-    QVERIFY(QTest::qWaitFor([&] { return Label->text().startsWith(QStringLiteral("Seq #: ")); },
-                            2000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return Label->text().startsWith(QStringLiteral("Seq #: ")); }, 2000));
     TOutputEngine& Engine = *fForm->Engine;
     const TOutputCounters Before = Engine.Counters();
     LabelTrace Trace(Label);
