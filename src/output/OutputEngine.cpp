@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -19,8 +18,7 @@ constexpr std::size_t UniverseSlots = 65536;
 
 TOutputEngine::TOutputEngine(bool Running, std::unique_ptr<TUDPClient> Client)
     : fClient(Client ? std::move(Client) : std::make_unique<TUDPClient>()),
-      fRepeat(30, [this] { fRequest.Wake(); }), fRunning(Running),
-      fSequences(UniverseSlots, 0),
+      fRepeat(30, [this] { fRequest.Wake(); }), fRunning(Running), fSequences(UniverseSlots, 0),
       fThread([this](const std::stop_token& Stop) { Execute(Stop); }) {}
 
 TOutputEngine::~TOutputEngine() {
@@ -221,35 +219,41 @@ void TOutputEngine::SetOnStreamsEnded(TStreamsEnded OnEnded) {
 
 TOutputCounters TOutputEngine::Counters(bool WithIntervals) const {
     TOutputCounters Result;
-    std::vector<TClock::time_point> Times;
     {
         TLock Guard(fLock);
         Result = fCounters;
         Result.Requests = fRequests.load();
-        if (WithIntervals)
-            Times.assign(fFrameTimes.begin(), fFrameTimes.end());
     }
     // Worked out outside the lock: the thread counts its next frame meanwhile.
-    const auto Cutoff = TClock::now() - IntervalWindow;
-    const auto Recent = std::lower_bound(Times.begin(), Times.end(), Cutoff);
-    std::vector<double> Gaps;
-    for (auto It = Recent; It != Times.end() && It + 1 != Times.end(); ++It)
-        Gaps.push_back(std::chrono::duration<double, std::milli>(*(It + 1) - *It).count());
-    if (!Gaps.empty()) {
-        TFrameIntervals& I = Result.Intervals;
-        I.Count = Gaps.size();
-        double Sum = 0;
-        for (double G : Gaps)
-            Sum += G;
-        I.Mean = Sum / double(Gaps.size());
-        std::sort(Gaps.begin(), Gaps.end());
-        I.Min = Gaps.front();
-        I.Max = Gaps.back();
-        // Nearest rank: the smallest interval that 99 % of them do not exceed.
-        const auto Rank = std::size_t(std::ceil(0.99 * double(Gaps.size())));
-        I.P99 = Gaps[std::max<std::size_t>(Rank, 1) - 1];
+    if (WithIntervals) {
+        const auto From = TClock::now() - IntervalWindow;
+        Result.Intervals = IntervalSpread(FrameLogSince(From), From);
     }
     return Result;
+}
+
+TFrameLog TOutputEngine::FrameLogSince(TClock::time_point From) const {
+    TLock Guard(fLock);
+    const auto First = std::partition_point(fFrameLog.begin(), fFrameLog.end(),
+                                            [From](const TFrameRecord& R) { return R.At < From; });
+    return {First, fFrameLog.end()};
+}
+
+TFrameLog TOutputEngine::FrameLog() const {
+    return FrameLogSince(TClock::now() - FrameLogWindow);
+}
+
+std::optional<double> TOutputEngine::SetDelayMs() const {
+    if (!fRepeat.Enabled())
+        return std::nullopt;
+    return double(fRepeat.Interval());
+}
+
+TOutputFigures TOutputEngine::Figures() const {
+    const auto Now = TClock::now();
+    return OutputFigures(
+        FrameLogSince(Now - std::max<TClock::duration>(RateWindow, DeviationWindow)), Now,
+        SetDelayMs());
 }
 
 bool TOutputEngine::TTarget::SameDestination(const TTarget& Other) const {
@@ -334,8 +338,8 @@ void TOutputEngine::SendTerminations(const TTarget& Destination,
     }
     // Told once the packets are out, never before them: telling may be slow.
     if (Tell && !Universes.empty())
-        Tell(Destination.Multicast ? std::string("multicast") : Destination.Host,
-             Universes.front(), Universes.back(), Universes.size());
+        Tell(Destination.Multicast ? std::string("multicast") : Destination.Host, Universes.front(),
+             Universes.back(), Universes.size());
 }
 
 void TOutputEngine::Execute(const std::stop_token& Stop) {
@@ -403,9 +407,14 @@ void TOutputEngine::Execute(const std::stop_token& Stop) {
         // here on, even during this frame, leads to one more frame.
         const bool Answered = fRequest.Take() || Joined || Resuming;
         Resuming = false;
+        // A tick that carries a change counts as the change; the repeats owed
+        // after a change count as repeats, the rest keeps the stream alive.
+        const TFrameCause Cause = Answered                    ? TFrameCause::Change
+                                  : Ticked || RepeatsOwed > 0 ? TFrameCause::Repeat
+                                                              : TFrameCause::KeepAlive;
         // A change made since Retire above shows here: the streams the frame
         // did not continue end right after it.
-        Retire(SendOneFrame(), true);
+        Retire(SendOneFrame(Cause), true);
         LastFrameEnd = TClock::now();
         // Frame repeat sends the repeats itself; once it stops, its last frame
         // repeated the levels already, and only the keep-alive is owed.
@@ -422,7 +431,7 @@ void TOutputEngine::Execute(const std::stop_token& Stop) {
         Retire(TTarget{}, false, TClock::time_point(TClock::duration(fEndBy.load())));
 }
 
-TOutputEngine::TTarget TOutputEngine::SendOneFrame() {
+TOutputEngine::TTarget TOutputEngine::SendOneFrame(TFrameCause Cause) {
     // Everything the frame carries is copied in one step under the lock, so no
     // packet is built from a half-written change and the window never waits
     // for the network.
@@ -460,7 +469,9 @@ TOutputEngine::TTarget TOutputEngine::SendOneFrame() {
     // The whole frame goes to one destination: a re-target from the window
     // thread comes before or after it, never inside.
     const std::size_t Sent =
-        fOutgoing.empty() ? 0 : fClient->SendUniverses(fOutgoing.data(), fOutgoing.size(), &Where, &FirstError);
+        fOutgoing.empty()
+            ? 0
+            : fClient->SendUniverses(fOutgoing.data(), fOutgoing.size(), &Where, &FirstError);
     const std::size_t Failed = fOutgoing.size() - Sent;
     // A datagram that cannot be sent is dropped; the rest of the frame and
     // later frames still go out, and the failure is counted. Its stream's
@@ -480,7 +491,7 @@ TOutputEngine::TTarget TOutputEngine::SendOneFrame() {
     Target.Interface = Where.Interface;
     if (!Where.Multicast)
         Target.Host = Where.Host;
-    CountFrame(fFrame, Sent, Failed, FirstError, At);
+    CountFrame(fFrame, Sent, Failed, FirstError, At, Cause);
     if (Sent > 0) {
         Target.First = Span.First;
         Target.Last = Span.Last;
@@ -490,7 +501,7 @@ TOutputEngine::TTarget TOutputEngine::SendOneFrame() {
 
 void TOutputEngine::CountFrame(const std::vector<TFramePacket>& Frame, std::size_t Sent,
                                std::size_t Failed, const std::string& FirstError,
-                               TClock::time_point At) {
+                               TClock::time_point At, TFrameCause Cause) {
     if (Frame.empty())
         return;
     TLock Guard(fLock);
@@ -510,8 +521,8 @@ void TOutputEngine::CountFrame(const std::vector<TFramePacket>& Frame, std::size
         C.Sequences[I] = Frame[I].Packet.SequenceNumber;
     // Only frames that went out are timed: they are what receivers see.
     if (Sent > 0) {
-        fFrameTimes.push_back(At);
-        while (!fFrameTimes.empty() && fFrameTimes.front() < At - IntervalWindow)
-            fFrameTimes.pop_front();
+        fFrameLog.push_back({At, Cause, uint32_t(Sent)});
+        while (fFrameLog.front().At < At - FrameLogWindow)
+            fFrameLog.pop_front();
     }
 }
