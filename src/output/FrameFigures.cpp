@@ -59,7 +59,7 @@ TFrameIntervals IntervalSpread(const TFrameLog& Log, TClock::time_point From) {
 }
 
 TOutputFigures OutputFigures(const TFrameLog& Log, TClock::time_point Now,
-                             std::optional<double> SetDelayMs) {
+                             std::optional<double> SetDelayMs, TClock::time_point DelaySince) {
     TOutputFigures Result;
     const auto First = FirstAtOrAfter(Log, Now - RateWindow);
     const auto Frames = std::distance(First, Log.end());
@@ -85,7 +85,7 @@ TOutputFigures OutputFigures(const TFrameLog& Log, TClock::time_point Now,
     }
     if (SetDelayMs) {
         std::vector<double> Deviations;
-        for (auto It = FirstAtOrAfter(Log, Now - DeviationWindow);
+        for (auto It = FirstAtOrAfter(Log, std::max(Now - DeviationWindow, DelaySince));
              It != Log.end() && std::next(It) != Log.end(); ++It)
             Deviations.push_back(std::abs(Ms(std::next(It)->At - It->At) - *SetDelayMs));
         if (!Deviations.empty())

@@ -61,9 +61,12 @@ inline constexpr std::chrono::seconds DeviationWindow{10};
 // frame, or a silence since the last one longer than two of their mean
 // intervals, counts over the whole window instead, so a stall shows at once.
 // The deviation compares each interval between frames of the last
-// DeviationWindow with SetDelayMs.
+// DeviationWindow with SetDelayMs, leaving out those that began before
+// DelaySince (the moment the delay was set: intervals under another delay,
+// or before frame repeat, say nothing of its steadiness).
 TOutputFigures OutputFigures(const TFrameLog& Log, std::chrono::steady_clock::time_point Now,
-                             std::optional<double> SetDelayMs);
+                             std::optional<double> SetDelayMs,
+                             std::chrono::steady_clock::time_point DelaySince = {});
 
 inline constexpr std::chrono::seconds FrameLogWindow{30};
 

@@ -126,6 +126,9 @@ void TOutputEngine::SetFrameRepeat(bool Enabled, int IntervalMs) {
         TLock Guard(fLock);
         fRepeatWanted = Enabled;
     }
+    // Intervals under another delay say nothing of this one's steadiness.
+    if (std::max(1, IntervalMs) != fRepeat.Interval())
+        fDelaySince.store(TClock::now().time_since_epoch().count());
     fRepeat.SetInterval(IntervalMs);
     ApplyRepeat(true);
 }
@@ -145,6 +148,7 @@ void TOutputEngine::ApplyRepeat(bool SendAtStart) {
     if (!Wanted || !fRunning.load()) {
         fRepeat.Stop();
     } else if (!fRepeat.Enabled()) {
+        fDelaySince.store(TClock::now().time_since_epoch().count());
         fRepeat.Start();
         if (SendAtStart)
             RequestFrame();
@@ -253,7 +257,7 @@ TOutputFigures TOutputEngine::Figures() const {
     const auto Now = TClock::now();
     return OutputFigures(
         FrameLogSince(Now - std::max<TClock::duration>(RateWindow, DeviationWindow)), Now,
-        SetDelayMs());
+        SetDelayMs(), TClock::time_point(TClock::duration(fDelaySince.load())));
 }
 
 bool TOutputEngine::TTarget::SameDestination(const TTarget& Other) const {

@@ -180,7 +180,8 @@ public:
     // The frames that went out in the last FrameLogWindow, oldest first, each
     // timed as it was handed to the network.
     TFrameLog FrameLog() const EXCLUDES(fLock);
-    // The status bar's figures as of now (see OutputFigures).
+    // The status bar's figures as of now (see OutputFigures), the deviation
+    // over the intervals since frame repeat started or took its interval.
     TOutputFigures Figures() const EXCLUDES(fLock);
     // The interval frames are set to keep: frame repeat's while it ticks.
     std::optional<double> SetDelayMs() const;
@@ -270,6 +271,8 @@ private:
     std::atomic<bool> fEndAtStop{false};
     std::atomic<TClock::rep> fEndBy{0};
     std::atomic<uint64_t> fRequests{0};
+    // When frame repeat last started or took a new interval.
+    std::atomic<TClock::rep> fDelaySince{0};
 
     // The transmission thread's own: the streams started and not yet ended,
     // each universe's next sequence number, the frame's buffers.

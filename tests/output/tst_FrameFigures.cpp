@@ -88,6 +88,7 @@ void TFrameFiguresTest::deviation_data() {
     QTest::addColumn<double>("now");
     QTest::addColumn<double>("delay"); // below 0: none set
     QTest::addColumn<double>("p99");   // below 0: none shown
+    QTest::addColumn<double>("since"); // when the delay was set
     // Frames from Index on come Ms later: one interval that long.
     const auto Delayed = [](QList<double> Times, qsizetype Index, double Ms) {
         for (qsizetype i = Index; i < Times.size(); ++i)
@@ -103,15 +104,20 @@ void TFrameFiguresTest::deviation_data() {
     OldStall << Steady(3500, 30, 300);
     // 100 intervals: the p99 is the 99th smallest, so one outlier in a hundred
     // is not shown, a second one is.
-    QTest::newRow("on time") << Steady(0, 30, 101) << 3000.0 << 30.0 << 0.0;
-    QTest::newRow("one long interval") << OneLong << 3100.0 << 30.0 << 0.0;
-    QTest::newRow("two long intervals") << TwoLong << 3100.0 << 30.0 << 5.0;
-    QTest::newRow("one late frame") << OneLate << 3100.0 << 30.0 << 10.0;
-    QTest::newRow("early and late alike") << Steady(0, 25, 101) << 2600.0 << 30.0 << 5.0;
+    QList<double> KeepAliveThenRepeat{0, 900, 1800};
+    KeepAliveThenRepeat << Steady(1810, 30, 100);
+    QTest::newRow("on time") << Steady(0, 30, 101) << 3000.0 << 30.0 << 0.0 << 0.0;
+    QTest::newRow("one long interval") << OneLong << 3100.0 << 30.0 << 0.0 << 0.0;
+    QTest::newRow("two long intervals") << TwoLong << 3100.0 << 30.0 << 5.0 << 0.0;
+    QTest::newRow("one late frame") << OneLate << 3100.0 << 30.0 << 10.0 << 0.0;
+    QTest::newRow("early and late alike") << Steady(0, 25, 101) << 2600.0 << 30.0 << 5.0 << 0.0;
     // The 500 ms gap lies more than 10 s back.
-    QTest::newRow("older than 10 s") << OldStall << 14000.0 << 30.0 << 0.0;
-    QTest::newRow("no set delay") << TwoLong << 3000.0 << -1.0 << -1.0;
-    QTest::newRow("one frame") << QList<double>{100} << 200.0 << 30.0 << -1.0;
+    QTest::newRow("older than 10 s") << OldStall << 14000.0 << 30.0 << 0.0 << 0.0;
+    // The keep-alives before frame repeat started at 1805 ms are left out.
+    QTest::newRow("since the delay") << KeepAliveThenRepeat << 4800.0 << 30.0 << 0.0 << 1805.0;
+    QTest::newRow("before the delay") << KeepAliveThenRepeat << 4800.0 << 30.0 << 870.0 << 0.0;
+    QTest::newRow("no set delay") << TwoLong << 3000.0 << -1.0 << -1.0 << 0.0;
+    QTest::newRow("one frame") << QList<double>{100} << 200.0 << 30.0 << -1.0 << 0.0;
 }
 
 void TFrameFiguresTest::deviation() {
@@ -119,8 +125,9 @@ void TFrameFiguresTest::deviation() {
     QFETCH(double, now);
     QFETCH(double, delay);
     QFETCH(double, p99);
-    const TOutputFigures F =
-        OutputFigures(MakeLog(times, 1), At(now), delay < 0 ? std::nullopt : std::optional(delay));
+    QFETCH(double, since);
+    const TOutputFigures F = OutputFigures(
+        MakeLog(times, 1), At(now), delay < 0 ? std::nullopt : std::optional(delay), At(since));
     QCOMPARE(F.P99Deviation.has_value(), p99 >= 0);
     if (p99 >= 0)
         QVERIFY2(qAbs(*F.P99Deviation - p99) < 1e-3, qPrintable(QString::number(*F.P99Deviation)));
