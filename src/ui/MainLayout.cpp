@@ -607,6 +607,8 @@ void TfmMain::FrameSentNotice(uint8_t SequenceNumber, const QString& SendError) 
     // A frame sent just before a stop says nothing about stopped output.
     if (OutputRunning)
         laSending->FrameSent(Error);
+    // A failure and its remedy need the whole line.
+    laFigures->setVisible(laSending->Failure().isEmpty());
     if (fmUniverseData && fmUniverseData->isVisible())
         fmUniverseData->UpdateStatusBar();
     // The log tells each failure and the recovery once, not every frame.

@@ -91,7 +91,8 @@ void TTimingPlot::SetFrames(TFrameLog Log, TClock::time_point Now,
     double Highest = 1;
     for (std::size_t i = 1; i < fLog.size(); ++i)
         Highest = std::max(
-            Highest, std::chrono::duration<double, std::milli>(fLog[i].At - fLog[i - 1].At).count());
+            Highest,
+            std::chrono::duration<double, std::milli>(fLog[i].At - fLog[i - 1].At).count());
     if (fDelay)
         Highest = std::max(Highest, *fDelay * 1.5);
     fTop = NiceCeil(Highest);
@@ -129,9 +130,11 @@ void TTimingPlot::paintEvent(QPaintEvent* /*Event*/) {
     const double Seconds = std::chrono::duration<double>(FrameLogWindow).count();
     for (int Back : {30, 20, 10, 0}) {
         const double X = Area.left() + (Seconds - Back) / Seconds * (Area.width() - 1);
-        const QString Label = Back == 0 ? QStringLiteral("now") : QStringLiteral("\u2212%1 s").arg(Back);
+        const QString Label =
+            Back == 0 ? QStringLiteral("now") : QStringLiteral("\u2212%1 s").arg(Back);
         const int W = Metrics.horizontalAdvance(Label);
-        const double TextX = std::clamp(X - W / 2.0, 0.0, double(width() - W));
+        // Clear of the interval scale's labels at the left.
+        const double TextX = std::clamp(X - W / 2.0, double(Area.left()), double(width() - W));
         Painter.drawText(QPointF(TextX, Area.bottom() + 2 + Metrics.ascent()), Label);
     }
 
@@ -151,7 +154,8 @@ void TTimingPlot::paintEvent(QPaintEvent* /*Event*/) {
         if (fLog[i].At < From)
             continue;
         const double Back = std::chrono::duration<double>(fNow - fLog[i].At).count();
-        const double Ms = std::chrono::duration<double, std::milli>(fLog[i].At - fLog[i - 1].At).count();
+        const double Ms =
+            std::chrono::duration<double, std::milli>(fLog[i].At - fLog[i - 1].At).count();
         const QPointF Point(Area.left() + (Seconds - Back) / Seconds * (Area.width() - 1),
                             YOf(std::min(Ms, fTop)));
         Points[std::size_t(fLog[i].Cause)].push_back(Point);
@@ -176,8 +180,8 @@ void TTimingPlot::paintEvent(QPaintEvent* /*Event*/) {
 
 // A sizeable tool window with a close box only, like the channel data window.
 TfmTiming::TfmTiming(QWidget* Owner, const TOutputEngine& Engine)
-    : QWidget(Owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                         Qt::WindowCloseButtonHint),
+    : QWidget(Owner,
+              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       fEngine(Engine) {
     setObjectName(QStringLiteral("fmTiming"));
     setWindowTitle(QStringLiteral("Timing"));
@@ -276,9 +280,9 @@ void TfmTiming::PlaceUnder(const QWidget* Main) {
     constexpr int Gap = 4;
     // Under the main window (the channel data window goes beside it), moved
     // onto the screen where there is no room.
-    const QRect Fitted =
-        FitOnScreen(QRect(QPoint(MainFrame.left(), MainFrame.bottom() + 1 + Gap), size().grownBy(Own)),
-                    ScreenAreas());
+    const QRect Fitted = FitOnScreen(
+        QRect(QPoint(MainFrame.left(), MainFrame.bottom() + 1 + Gap), size().grownBy(Own)),
+        ScreenAreas());
     MoveFrameTo(this, Fitted.topLeft());
 }
 
