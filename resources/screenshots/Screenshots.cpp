@@ -1,5 +1,5 @@
-// Renders the README's pictures of the main window's three pages and of the
-// channel data window into the folder given as the only argument.
+// Renders the README's pictures of the main window's three pages, of the
+// channel data window and of the timing window into the folder given as the only argument.
 // scripts/screenshots runs it on Qt's offscreen platform inside the private
 // network namespace: the window sends its frames as it does for an operator.
 #include "platform/Actions.h"
@@ -7,16 +7,19 @@
 #include "platform/SpinEdit.h"
 #include "platform/VSlider.h"
 #include "ui/MainForm.h"
+#include "ui/TimingWindow.h"
 #include "ui/UniverseData.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QLabel>
 #include <QPalette>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -29,6 +32,13 @@ void Settle(const TfmMain& Main) {
     while (!Deadline.hasExpired() && Main.laSeqNo->text() == Before)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     QApplication::processEvents();
+}
+
+// Runs the window's events for Ms milliseconds: frames go out meanwhile.
+void RunFor(int Ms) {
+    QEventLoop Loop;
+    QTimer::singleShot(Ms, &Loop, &QEventLoop::quit);
+    Loop.exec();
 }
 
 bool Save(QWidget* Window, const QString& FileName) {
@@ -84,6 +94,8 @@ int main(int argc, char* argv[]) {
     Main.slGreen->SetPosition(128);
     Main.slBlue->SetPosition(32);
     Settle(Main);
+    // The status bar's figures come twice a second.
+    RunFor(1200);
     bool Ok = Save(&Main, Folder.filePath(QStringLiteral("main-rgb.png")));
 
     Main.actUniverseData->Execute();
@@ -92,6 +104,23 @@ int main(int argc, char* argv[]) {
     Settle(Main);
     Ok = Save(fmUniverseData, Folder.filePath(QStringLiteral("channel-data.png"))) && Ok;
     Main.actUniverseData->Execute();
+
+    // Changes with their repeats and keep-alives, then frame repeat at 30 ms.
+    Main.actTiming->Execute();
+    Main.slRed->SetPosition(200);
+    RunFor(2000);
+    Main.slRed->SetPosition(255);
+    RunFor(1500);
+    Main.edFrameDelay->SetValue(30);
+    Main.actActive->Execute();
+    RunFor(4000);
+    Main.ShowFigures();
+    QApplication::processEvents();
+    Ok = Save(fmTiming, Folder.filePath(QStringLiteral("timing.png"))) && Ok;
+    if (Checks)
+        Ok = Save(&Main, Folder.filePath(QStringLiteral("check-figures.png"))) && Ok;
+    Main.actTiming->Execute();
+    Main.actActive->Execute();
 
     Main.PageControl->setCurrentIndex(1);
     Main.edChaseGrouping->SetItemIndex(3 + 3); // blocks of 4 channels

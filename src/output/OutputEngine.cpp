@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -130,6 +129,9 @@ void TOutputEngine::SetFrameRepeat(bool Enabled, int IntervalMs) {
         TLock Guard(fLock);
         fRepeatWanted = Enabled;
     }
+    // Intervals under another delay say nothing of this one's steadiness.
+    if (std::max(1, IntervalMs) != fRepeat.Interval())
+        fDelaySince.store(TClock::now().time_since_epoch().count());
     fRepeat.SetInterval(IntervalMs);
     ApplyRepeat(true);
 }
@@ -149,6 +151,7 @@ void TOutputEngine::ApplyRepeat(bool SendAtStart) {
     if (!Wanted || !fRunning.load()) {
         fRepeat.Stop();
     } else if (!fRepeat.Enabled()) {
+        fDelaySince.store(TClock::now().time_since_epoch().count());
         fRepeat.Start();
         if (SendAtStart)
             RequestFrame();
@@ -223,35 +226,41 @@ void TOutputEngine::SetOnStreamsEnded(TStreamsEnded OnEnded) {
 
 TOutputCounters TOutputEngine::Counters(bool WithIntervals) const {
     TOutputCounters Result;
-    std::vector<TClock::time_point> Times;
     {
         TLock Guard(fLock);
         Result = fCounters;
         Result.Requests = fRequests.load();
-        if (WithIntervals)
-            Times.assign(fFrameTimes.begin(), fFrameTimes.end());
     }
     // Worked out outside the lock: the thread counts its next frame meanwhile.
-    const auto Cutoff = TClock::now() - IntervalWindow;
-    const auto Recent = std::lower_bound(Times.begin(), Times.end(), Cutoff);
-    std::vector<double> Gaps;
-    for (auto It = Recent; It != Times.end() && It + 1 != Times.end(); ++It)
-        Gaps.push_back(std::chrono::duration<double, std::milli>(*(It + 1) - *It).count());
-    if (!Gaps.empty()) {
-        TFrameIntervals& I = Result.Intervals;
-        I.Count = Gaps.size();
-        double Sum = 0;
-        for (double G : Gaps)
-            Sum += G;
-        I.Mean = Sum / double(Gaps.size());
-        std::sort(Gaps.begin(), Gaps.end());
-        I.Min = Gaps.front();
-        I.Max = Gaps.back();
-        // Nearest rank: the smallest interval that 99 % of them do not exceed.
-        const auto Rank = std::size_t(std::ceil(0.99 * double(Gaps.size())));
-        I.P99 = Gaps[std::max<std::size_t>(Rank, 1) - 1];
+    if (WithIntervals) {
+        const auto From = TClock::now() - IntervalWindow;
+        Result.Intervals = IntervalSpread(FrameLogSince(From), From);
     }
     return Result;
+}
+
+TFrameLog TOutputEngine::FrameLogSince(TClock::time_point From) const {
+    TLock Guard(fLock);
+    const auto First = std::partition_point(fFrameLog.begin(), fFrameLog.end(),
+                                            [From](const TFrameRecord& R) { return R.At < From; });
+    return {First, fFrameLog.end()};
+}
+
+TFrameLog TOutputEngine::FrameLog() const {
+    return FrameLogSince(TClock::now() - FrameLogWindow);
+}
+
+std::optional<double> TOutputEngine::SetDelayMs() const {
+    if (!fRepeat.Enabled())
+        return std::nullopt;
+    return double(fRepeat.Interval());
+}
+
+TOutputFigures TOutputEngine::Figures() const {
+    const auto Now = TClock::now();
+    return OutputFigures(
+        FrameLogSince(Now - std::max<TClock::duration>(RateWindow, DeviationWindow)), Now,
+        SetDelayMs(), TClock::time_point(TClock::duration(fDelaySince.load())));
 }
 
 bool TOutputEngine::TTarget::SameDestination(const TTarget& Other) const {
@@ -405,9 +414,14 @@ void TOutputEngine::Execute(const std::stop_token& Stop) {
         // here on, even during this frame, leads to one more frame.
         const bool Answered = fRequest.Take() || Joined || Resuming;
         Resuming = false;
+        // A tick that carries a change counts as the change; the repeats owed
+        // after a change count as repeats, the rest keeps the stream alive.
+        const TFrameCause Cause = Answered                    ? TFrameCause::Change
+                                  : Ticked || RepeatsOwed > 0 ? TFrameCause::Repeat
+                                                              : TFrameCause::KeepAlive;
         // A change made since Retire above shows here: the streams the frame
         // did not continue end right after it.
-        Retire(SendOneFrame(), true);
+        Retire(SendOneFrame(Cause), true);
         LastFrameEnd = TClock::now();
         // Frame repeat sends the repeats itself; once it stops, its last frame
         // repeated the levels already, and only the keep-alive is owed.
@@ -424,7 +438,7 @@ void TOutputEngine::Execute(const std::stop_token& Stop) {
         Retire(TTarget{}, false, TClock::time_point(TClock::duration(fEndBy.load())));
 }
 
-TOutputEngine::TTarget TOutputEngine::SendOneFrame() {
+TOutputEngine::TTarget TOutputEngine::SendOneFrame(TFrameCause Cause) {
     // Everything the frame carries is copied in one step under the lock, so no
     // packet is built from a half-written change and the window never waits
     // for the network.
@@ -484,7 +498,7 @@ TOutputEngine::TTarget TOutputEngine::SendOneFrame() {
     Target.Interface = Where.Interface;
     if (!Where.Multicast)
         Target.Host = Where.Host;
-    CountFrame(fFrame, Sent, Failed, FirstError, At);
+    CountFrame(fFrame, Sent, Failed, FirstError, At, Cause);
     if (Sent > 0) {
         Target.First = Span.First;
         Target.Last = Span.Last;
@@ -494,7 +508,7 @@ TOutputEngine::TTarget TOutputEngine::SendOneFrame() {
 
 void TOutputEngine::CountFrame(const std::vector<TFramePacket>& Frame, std::size_t Sent,
                                std::size_t Failed, const std::string& FirstError,
-                               TClock::time_point At) {
+                               TClock::time_point At, TFrameCause Cause) {
     if (Frame.empty())
         return;
     TLock Guard(fLock);
@@ -514,8 +528,8 @@ void TOutputEngine::CountFrame(const std::vector<TFramePacket>& Frame, std::size
         C.Sequences[I] = Frame[I].Packet.SequenceNumber;
     // Only frames that went out are timed: they are what receivers see.
     if (Sent > 0) {
-        fFrameTimes.push_back(At);
-        while (!fFrameTimes.empty() && fFrameTimes.front() < At - IntervalWindow)
-            fFrameTimes.pop_front();
+        fFrameLog.push_back({At, Cause, uint32_t(Sent)});
+        while (fFrameLog.front().At < At - FrameLogWindow)
+            fFrameLog.pop_front();
     }
 }

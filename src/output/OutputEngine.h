@@ -48,6 +48,7 @@
 
 #include "acn/SACNSender.h"
 #include "acn/ThreadSafety.h"
+#include "output/FrameFigures.h"
 #include "output/FrameRequest.h"
 #include "output/OutputRules.h"
 #include "output/RepeatTimer.h"
@@ -74,16 +75,6 @@ struct TDestination {
     // The IPv4 address (host order) of the interface datagrams leave through;
     // 0 leaves the choice to the system.
     uint32_t Interface = 0;
-};
-
-// The spread of the intervals between frames, in milliseconds; all zero with
-// fewer than two frames.
-struct TFrameIntervals {
-    std::size_t Count = 0;
-    double Min = 0;
-    double Mean = 0;
-    double P99 = 0;
-    double Max = 0;
 };
 
 // What the engine has done, read in one step whenever the reader wants.
@@ -120,6 +111,8 @@ public:
     static constexpr auto KeepAliveGap = std::chrono::milliseconds(900);
     static constexpr int TerminationPackets = 3;
     static constexpr auto IntervalWindow = std::chrono::seconds(10);
+    // How far back FrameLog reaches.
+    static constexpr auto FrameLogWindow = ::FrameLogWindow;
     // The failure's text while unicast is aimed at a multicast host.
     static constexpr const char* UnicastAddressNeeded = "A unicast address is needed";
 
@@ -185,6 +178,14 @@ public:
 
     // The intervals are worked out only when asked for (WithIntervals).
     TOutputCounters Counters(bool WithIntervals = true) const EXCLUDES(fLock);
+    // The frames that went out in the last FrameLogWindow, oldest first, each
+    // timed as it was handed to the network.
+    TFrameLog FrameLog() const EXCLUDES(fLock);
+    // The status bar's figures as of now (see OutputFigures), the deviation
+    // over the intervals since frame repeat started or took its interval.
+    TOutputFigures Figures() const EXCLUDES(fLock);
+    // The interval frames are set to keep: frame repeat's while it ticks.
+    std::optional<double> SetDelayMs() const;
 
     // Told on the transmission thread once streams have ended: their
     // destination and universes, for the debug log. It must not wait for the
@@ -225,7 +226,7 @@ private:
     TTarget CurrentTarget() const EXCLUDES(fLock);
     // Builds the frame's datagrams under the lock, then sends them; returns
     // its target, with no universes when nothing went out.
-    TTarget SendOneFrame() EXCLUDES(fLock);
+    TTarget SendOneFrame(TFrameCause Cause) EXCLUDES(fLock);
     // Ends the live streams that Now does not continue; the streams of Now
     // become live when Started, else only those of the live ones it continues stay.
     void Retire(const TTarget& Now, bool Started, std::optional<TClock::time_point> Deadline = {})
@@ -233,9 +234,12 @@ private:
     void SendTerminations(const TTarget& Destination, const std::vector<uint16_t>& Universes,
                           std::optional<TClock::time_point> Deadline) EXCLUDES(fLock);
     // Counts a frame: its datagrams sent and failed, the first failure, its
-    // sequence numbers and its moment.
+    // sequence numbers, and its moment and cause in the frame log.
     void CountFrame(const std::vector<TFramePacket>& Frame, std::size_t Sent, std::size_t Failed,
-                    const std::string& FirstError, TClock::time_point At) EXCLUDES(fLock);
+                    const std::string& FirstError, TClock::time_point At, TFrameCause Cause)
+        EXCLUDES(fLock);
+    // The records taken at or after From, oldest first.
+    TFrameLog FrameLogSince(TClock::time_point From) const EXCLUDES(fLock);
     const TDMXArray& LevelsLocked(uint16_t Universe) const REQUIRES(fLock);
     // Starts or stops the repeat ticks as the wish and the run state say.
     void ApplyRepeat(bool SendAtStart);
@@ -258,7 +262,8 @@ private:
     // packets only renumbers the ones it built before.
     uint64_t fVersion GUARDED_BY(fLock) = 0;
     TOutputCounters fCounters GUARDED_BY(fLock);
-    std::deque<TClock::time_point> fFrameTimes GUARDED_BY(fLock);
+    // The frames that went out, FrameLogWindow of them.
+    std::deque<TFrameRecord> fFrameLog GUARDED_BY(fLock);
     TStreamsEnded fOnStreamsEnded GUARDED_BY(fLock);
 
     // Read by the thread at every turn, so a plain flag of its own.
@@ -267,6 +272,8 @@ private:
     std::atomic<bool> fEndAtStop{false};
     std::atomic<TClock::rep> fEndBy{0};
     std::atomic<uint64_t> fRequests{0};
+    // When frame repeat last started or took a new interval.
+    std::atomic<TClock::rep> fDelaySince{0};
 
     // The transmission thread's own: the streams started and not yet ended,
     // each universe's next sequence number, the frame's buffers.

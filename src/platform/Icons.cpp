@@ -29,6 +29,8 @@ TRoleIcon RoleEntry(TIconRole Role) {
         return {"media-skip-backward", QStyle::SP_MediaSkipBackward, u'-', Qt::darkBlue};
     case TIconRole::ViewChannels:
         return {"view-list-details", QStyle::SP_FileDialogDetailedView, u'V', Qt::darkCyan};
+    case TIconRole::Timing:
+        return {"utilities-system-monitor", QStyle::SP_CustomBase, u'T', Qt::darkMagenta};
     case TIconRole::About:
         return {"help-about", QStyle::SP_MessageBoxInformation, u'i', Qt::blue};
     case TIconRole::Open:

@@ -11,6 +11,7 @@ enum class TIconRole {
     StepForward,
     StepBack,
     ViewChannels,
+    Timing,
     About,
     Open,
     Close,

@@ -1,9 +1,11 @@
 #include "ui/MainForm.h"
 #include "platform/LogFile.h"
+#include "ui/TimingWindow.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -11,8 +13,10 @@
 
 TfmMain* fmMain = nullptr;
 TfmUniverseData* fmUniverseData = nullptr;
+TfmTiming* fmTiming = nullptr;
 TFormPos* MainFormPos = nullptr;
 TFormPos* UniverseDataFormPos = nullptr;
+TFormPos* TimingFormPos = nullptr;
 bool DebugMode = false;
 
 TfmMain::TfmMain(QWidget* Parent) : QWidget(Parent) {
@@ -20,6 +24,9 @@ TfmMain::TfmMain(QWidget* Parent) : QWidget(Parent) {
     fCounterPoll = new QTimer(this);
     fCounterPoll->setInterval(NoticeInterval);
     connect(fCounterPoll, &QTimer::timeout, this, &TfmMain::PollOutput);
+    fFigurePoll = new QTimer(this);
+    fFigurePoll->setInterval(FigureInterval);
+    connect(fFigurePoll, &QTimer::timeout, this, &TfmMain::ShowFigures);
     CreateControls();
     FormCreate();
 }
@@ -50,6 +57,14 @@ void TfmMain::PollOutput() {
     }
     fNewestOwed = false;
     FrameSentNotice(Sequence, Counters.LastFrameWhole ? QString() : LastError);
+}
+
+void TfmMain::ShowFigures() {
+    if (!Engine)
+        return;
+    laFigures->setText(FiguresText(Engine->Figures()));
+    if (fmTiming && fmTiming->isVisible())
+        fmTiming->Refresh();
 }
 
 void TfmMain::showEvent(QShowEvent* Event) {

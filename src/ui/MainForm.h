@@ -36,6 +36,7 @@ class TSendIndicator;
 class TSpinEdit;
 class TToolButton;
 class TVSlider;
+class TfmTiming;
 class TfmUniverseData;
 
 enum TChaserStatus : uint8_t { csPaused = 0, csRunning = 1 };
@@ -50,6 +51,8 @@ public:
     int32_t Left = 0;
     int32_t Height = 0;
     bool Open = false;
+    // Kept for the timing window only, whose width the operator sets.
+    int32_t Width = 0;
 };
 
 class TfmMain : public QWidget {
@@ -108,6 +111,11 @@ public:
     static constexpr std::chrono::milliseconds NoticeInterval{100};
     // Reads the counters and shows what changed since the last look.
     void PollOutput();
+    // The status bar's figures and the timing window follow the frame log
+    // this often while output runs: a rate read over 2 s changes no faster.
+    static constexpr std::chrono::milliseconds FigureInterval{500};
+    // Shows the figures and refreshes the timing window when shown.
+    void ShowFigures();
 
     // ---- settings (MainSettings.cpp) -----------------------------------------------
     void LoadDefaults();
@@ -127,10 +135,15 @@ public:
     TToolButton* btViewChannels = nullptr;
     TToolButton* btFrameRepeat = nullptr;
     TToolButton* btAbout = nullptr;
+    // "Timing": the timing window, F4.
+    TToolButton* btTiming = nullptr;
     // "Stop" / "Start": all output, F6.
     TToolButton* btOutput = nullptr;
     // Under the pages: what output does, frames going out, send failures.
     TSendIndicator* laSending = nullptr;
+    // Beside it, while output runs: frames and datagrams a second over the
+    // last 2 s and the p99 deviation from the set delay over 10 s.
+    QLabel* laFigures = nullptr;
     QTabWidget* PageControl = nullptr;
     QWidget* tsRGB = nullptr;
     QWidget* tsChaser = nullptr;
@@ -142,6 +155,7 @@ public:
     TAction* actChaseStepFwd = nullptr;
     TAction* actChaseStepBack = nullptr;
     TAction* actUniverseData = nullptr;
+    TAction* actTiming = nullptr;
     TAction* actAbout = nullptr;
     TAction* actActive = nullptr;
     TAction* actNetwork = nullptr;
@@ -326,6 +340,8 @@ private:
 
     // ---- the other windows (UniverseData.cpp, About.cpp, NetworkDialog.cpp) ----
     void actUniverseDataExecute(QObject* Sender);
+    // The timing window (TimingWindow.cpp).
+    void actTimingExecute(QObject* Sender);
     void actAboutExecute(QObject* Sender);
     // The "Network" dialog.
     void actNetworkExecute(QObject* Sender);
@@ -398,6 +414,7 @@ private:
 
     // ---- the output's counters (MainForm.cpp) ---------------------------------
     QTimer* fCounterPoll = nullptr;
+    QTimer* fFigurePoll = nullptr;
     // What the last look at the counters found: a change of either count is a
     // new frame.
     uint64_t fSeenFrames = 0;
@@ -413,6 +430,8 @@ private:
 // Module-level state of the main window.
 extern TfmMain* fmMain;
 extern TfmUniverseData* fmUniverseData;
+extern TfmTiming* fmTiming;
 extern TFormPos* MainFormPos;
 extern TFormPos* UniverseDataFormPos;
+extern TFormPos* TimingFormPos;
 extern bool DebugMode;

@@ -13,6 +13,7 @@
 #include "ui/Fonts.h"
 #include "ui/MainForm.h"
 #include "ui/SendIndicator.h"
+#include "ui/TimingWindow.h"
 #include "ui/UniverseData.h"
 
 #include <QApplication>
@@ -210,6 +211,8 @@ void TfmMain::CreateControls() {
     actUniverseData =
         new TAction(this, QStringLiteral("actUniverseData"), QStringLiteral("View Channels"),
                     RoleIcon(TIconRole::ViewChannels), true);
+    actTiming = new TAction(this, QStringLiteral("actTiming"), QStringLiteral("Timing"),
+                            RoleIcon(TIconRole::Timing), true);
     actAbout = new TAction(this, QStringLiteral("actAbout"), QStringLiteral("About"),
                            RoleIcon(TIconRole::About), false);
     actActive = new TAction(this, QStringLiteral("actActive"), QStringLiteral("Open"),
@@ -229,10 +232,11 @@ void TfmMain::CreateControls() {
     tbMain->setIconSize(QSize(16, 16));
     tbMain->setGeometry(0, 0, ClientWidth, ToolbarHeight);
     btViewChannels = new TToolButton(tbMain, QStringLiteral("btViewChannels"), actUniverseData);
+    btTiming = new TToolButton(tbMain, QStringLiteral("btTiming"), actTiming);
     btFrameRepeat = new TToolButton(tbMain, QStringLiteral("btFrameRepeat"), actActive);
     btOutput = new TToolButton(tbMain, QStringLiteral("btOutput"), actOutput);
     btAbout = new TToolButton(tbMain, QStringLiteral("btAbout"), actAbout);
-    for (TToolButton* Button : {btOutput, btViewChannels, btFrameRepeat, btAbout}) {
+    for (TToolButton* Button : {btOutput, btViewChannels, btTiming, btFrameRepeat, btAbout}) {
         // The strip is 30 high: the caption goes beside the picture.
         Button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         Button->setFocusPolicy(Qt::NoFocus);
@@ -254,8 +258,20 @@ void TfmMain::CreateControls() {
     sbMain->setSizeGripEnabled(false);
     laSending = new TSendIndicator(sbMain, QStringLiteral("laSending"));
     sbMain->addWidget(laSending, 1);
+    laFigures = new QLabel(sbMain);
+    laFigures->setObjectName(QStringLiteral("laFigures"));
+    laFigures->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    laFigures->setToolTip(
+        QStringLiteral("Frames and datagrams a second achieved over the last 2 s, and p99: 99 % "
+                       "of the frame intervals of the last 10 s lie within this of the set delay "
+                       "(with frame repeat on). Measured as each frame is handed to the network; "
+                       "\"Timing\" (F4) shows them all."));
+    sbMain->addPermanentWidget(laFigures);
     actUniverseData->SetHint(QStringLiteral("Show or hide the channel data window"));
     actUniverseData->SetShortcut(QKeySequence(Qt::Key_F2));
+    actTiming->SetHint(
+        QStringLiteral("Show or hide the timing window: the frames of the last 30 s"));
+    actTiming->SetShortcut(QKeySequence(Qt::Key_F4));
     actActive->SetShortcut(QKeySequence(Qt::Key_F5));
     actOutput->SetShortcut(QKeySequence(Qt::Key_F6));
     actAbout->SetHint(QStringLiteral("The program's name and version"));
@@ -501,6 +517,7 @@ void TfmMain::CreateControls() {
     connect(actChaseStepFwd, &TAction::OnExecute, this, &TfmMain::actChaseStepFwdExecute);
     connect(actChaseStepBack, &TAction::OnExecute, this, &TfmMain::actChaseStepBackExecute);
     connect(actUniverseData, &TAction::OnExecute, this, &TfmMain::actUniverseDataExecute);
+    connect(actTiming, &TAction::OnExecute, this, &TfmMain::actTimingExecute);
     connect(actAbout, &TAction::OnExecute, this, &TfmMain::actAboutExecute);
     connect(actNetwork, &TAction::OnExecute, this, &TfmMain::actNetworkExecute);
     connect(actActive, &TAction::OnExecute, this, &TfmMain::actActiveExecute);
@@ -590,6 +607,8 @@ void TfmMain::FrameSentNotice(uint8_t SequenceNumber, const QString& SendError) 
     // A frame sent just before a stop says nothing about stopped output.
     if (OutputRunning)
         laSending->FrameSent(Error);
+    // A failure and its remedy need the whole line.
+    laFigures->setVisible(laSending->Failure().isEmpty());
     if (fmUniverseData && fmUniverseData->isVisible())
         fmUniverseData->UpdateStatusBar();
     // The log tells each failure and the recovery once, not every frame.

@@ -8,6 +8,7 @@
 #include "ui/MainForm.h"
 #include "ui/NetworkDialog.h"
 #include "ui/Placement.h"
+#include "ui/TimingWindow.h"
 #include "ui/UniverseData.h"
 
 #include <QDir>
@@ -27,6 +28,7 @@ void TfmMain::FormCreate() {
     fmUniverseData = new TfmUniverseData(this);
     MainFormPos = new TFormPos;
     UniverseDataFormPos = new TFormPos;
+    TimingFormPos = new TFormPos;
     // Stopped until the window is up: running output sends its first frame
     // then (ApplyOutputRunning), stopped output stays silent from the start.
     Engine = std::make_unique<TOutputEngine>(false);
@@ -35,6 +37,7 @@ void TfmMain::FormCreate() {
             qCInfo(lcLumora, "Streams ended (%s): %zu of universes %u..%u", Destination.c_str(),
                    Count, unsigned(First), unsigned(Last));
         });
+    fmTiming = new TfmTiming(this, *Engine);
 
     fSettingsPath = SettingsFolder();
     // Should this fail, the defaults hold and the save at close reports it.
@@ -101,6 +104,18 @@ void TfmMain::FormShow() {
         actUniverseData->SetChecked(true);
         fmUniverseData->show();
     }
+    // Files of earlier versions have no place for it: closed, and its first
+    // showing stands under this window.
+    if (TimingFormPos->Width > 0 && TimingFormPos->Height > 0) {
+        fmTiming->move(TimingFormPos->Left, TimingFormPos->Top);
+        fmTiming->resize(TimingFormPos->Width, TimingFormPos->Height);
+    } else {
+        fmTiming->PlaceUnderOnShow(this);
+    }
+    if (TimingFormPos->Open) {
+        actTiming->SetChecked(true);
+        fmTiming->show();
+    }
     UpdateWindows();
     // What the window shows goes out now, not only after the first change.
     ApplyOutputRunning();
@@ -139,6 +154,12 @@ void TfmMain::FormClose() {
     UniverseDataFormPos->Left = fmUniverseData->x();
     UniverseDataFormPos->Height = fmUniverseData->height();
     UniverseDataFormPos->Open = fmUniverseData->isVisible();
+    // A window never shown keeps no place: it goes under this one when it is.
+    if (fmTiming->Placed())
+        *TimingFormPos = TFormPos{fmTiming->y(), fmTiming->x(), fmTiming->height(),
+                                  fmTiming->isVisible(), fmTiming->width()};
+    else
+        *TimingFormPos = TFormPos{};
     if (QString Error; !SaveSettings(&Error)) {
         qCWarning(lcLumora, "%s", qUtf8Printable(Error));
         QMessageBox::critical(this, QStringLiteral("Lumora"), Error);
@@ -159,4 +180,8 @@ void TfmMain::FormDestroy() {
     UniverseDataFormPos = nullptr;
     delete fmUniverseData;
     fmUniverseData = nullptr;
+    delete TimingFormPos;
+    TimingFormPos = nullptr;
+    delete fmTiming;
+    fmTiming = nullptr;
 }

@@ -11,6 +11,7 @@
 #include "ui/MainForm.h"
 #include "ui/NetworkDialog.h"
 #include "ui/SendIndicator.h"
+#include "ui/TimingWindow.h"
 #include "ui/UniverseData.h"
 
 #include <QLabel>
@@ -247,11 +248,19 @@ void TfmMain::ApplyOutputRunning() {
     ApplyFrameRepeat();
     if (OutputRunning && !Engine->FrameRepeating())
         UpdateFrame();
-    // The counters are looked at only while there is something to see.
-    if (OutputRunning)
+    // The counters are looked at only while there is something to see; the
+    // figures say nothing while idle, and the first come once there are frames.
+    laFigures->clear();
+    if (OutputRunning) {
         fCounterPoll->start();
-    else
+        fFigurePoll->start();
+    } else {
         fCounterPoll->stop();
+        fFigurePoll->stop();
+        // The timing window keeps the frames up to the stop.
+        if (fmTiming && fmTiming->isVisible())
+            fmTiming->Refresh();
+    }
     ShowSendState();
 }
 

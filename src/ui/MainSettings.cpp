@@ -130,6 +130,15 @@ void TfmMain::ReadSettingsDocument(const QDomDocument& Document) {
             UniverseDataFormPos->Height = ReadIntegerAttribute(Data, QStringLiteral("Height"), 0);
             UniverseDataFormPos->Open = ReadBooleanAttribute(Data, QStringLiteral("Open"), false);
         }
+        // Files of earlier versions have none: closed, placed on first showing.
+        if (const QDomElement Timing = Windows.firstChildElement(QStringLiteral("Timing"));
+            !Timing.isNull()) {
+            TimingFormPos->Top = ReadIntegerAttribute(Timing, QStringLiteral("Top"), 0);
+            TimingFormPos->Left = ReadIntegerAttribute(Timing, QStringLiteral("Left"), 0);
+            TimingFormPos->Width = ReadIntegerAttribute(Timing, QStringLiteral("Width"), 0);
+            TimingFormPos->Height = ReadIntegerAttribute(Timing, QStringLiteral("Height"), 0);
+            TimingFormPos->Open = ReadBooleanAttribute(Timing, QStringLiteral("Open"), false);
+        }
     }
 
     if (const QDomElement Chaser = Root.firstChildElement(QStringLiteral("Chaser"));
@@ -225,6 +234,12 @@ QByteArray TfmMain::SettingsBytes() const {
     AddIntegerAttribute(Data, QStringLiteral("Left"), UniverseDataFormPos->Left);
     AddIntegerAttribute(Data, QStringLiteral("Height"), UniverseDataFormPos->Height);
     AddBooleanAttribute(Data, QStringLiteral("Open"), UniverseDataFormPos->Open);
+    QDomElement Timing = AddGroup(Windows, QStringLiteral("Timing"));
+    AddIntegerAttribute(Timing, QStringLiteral("Top"), TimingFormPos->Top);
+    AddIntegerAttribute(Timing, QStringLiteral("Left"), TimingFormPos->Left);
+    AddIntegerAttribute(Timing, QStringLiteral("Width"), TimingFormPos->Width);
+    AddIntegerAttribute(Timing, QStringLiteral("Height"), TimingFormPos->Height);
+    AddBooleanAttribute(Timing, QStringLiteral("Open"), TimingFormPos->Open);
 
     QDomElement Chaser = AddGroup(Root, QStringLiteral("Chaser"));
     AddChildInteger(Chaser, QStringLiteral("Intensity"), slChaseIntensity->Position());

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -52,6 +53,8 @@ TSacnReceiver::TSacnReceiver(uint16_t Port) {
     ::setsockopt(fSocket, SOL_SOCKET, SO_REUSEADDR, &On, sizeof(On));
     // Tells each datagram's destination address, so the groups can be told apart.
     ::setsockopt(fSocket, IPPROTO_IP, IP_PKTINFO, &On, sizeof(On));
+    // Tells when each datagram arrived.
+    ::setsockopt(fSocket, SOL_SOCKET, SO_TIMESTAMPNS, &On, sizeof(On));
     // Room for many frames, so a burst is never dropped before the test reads it.
     const int Buffer = 4 * 1024 * 1024;
     ::setsockopt(fSocket, SOL_SOCKET, SO_RCVBUF, &Buffer, sizeof(Buffer));
@@ -133,6 +136,11 @@ std::optional<TReceivedPacket> TSacnReceiver::Next(int TimeoutMs) {
                 ::inet_ntop(AF_INET, &Info.ipi_addr, Text, sizeof(Text));
                 Packet.Destination = Text;
                 Packet.Interface = Info.ipi_ifindex;
+            } else if (C->cmsg_level == SOL_SOCKET && C->cmsg_type == SCM_TIMESTAMPNS) {
+                timespec Time{};
+                std::memcpy(&Time, CMSG_DATA(C), sizeof(Time));
+                Packet.Stamp =
+                    std::chrono::seconds(Time.tv_sec) + std::chrono::nanoseconds(Time.tv_nsec);
             }
         }
         return Packet;

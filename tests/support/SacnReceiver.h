@@ -16,6 +16,10 @@ struct TReceivedPacket {
     uint16_t SourcePort = 0; // the sending socket's port
     int Interface = 0;       // index of the interface it arrived on
     std::chrono::steady_clock::time_point Arrival;
+    // When the system queued it for this socket (its own clock, not the steady
+    // one; zero when it did not say): the receiver's measure of the timing,
+    // free of this thread's wake-up.
+    std::chrono::nanoseconds Stamp{0};
 
     // Fields of an E1.31 data packet (valid when Bytes.size() == 638).
     uint16_t Universe() const;

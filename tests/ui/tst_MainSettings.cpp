@@ -161,6 +161,7 @@ void TMainSettingsTest::roundTrip() {
     Main.FrameRepeatEnabled = true;
     *MainFormPos = TFormPos{-5, 37, 0, false};
     *UniverseDataFormPos = TFormPos{11, 22, 333, true};
+    *TimingFormPos = TFormPos{44, 55, 266, true, 610};
     QString Error;
     QVERIFY2(Main.SaveSettings(&Error), qPrintable(Error));
 
@@ -169,6 +170,7 @@ void TMainSettingsTest::roundTrip() {
     Main.FrameRepeatEnabled = false;
     *MainFormPos = TFormPos{};
     *UniverseDataFormPos = TFormPos{};
+    *TimingFormPos = TFormPos{};
     QVERIFY(Main.LoadSettings());
 
     QCOMPARE(StoredNumbers(Main), Stored);
@@ -180,6 +182,11 @@ void TMainSettingsTest::roundTrip() {
     QCOMPARE(UniverseDataFormPos->Left, 22);
     QCOMPARE(UniverseDataFormPos->Height, 333);
     QCOMPARE(UniverseDataFormPos->Open, true);
+    QCOMPARE(TimingFormPos->Top, 44);
+    QCOMPARE(TimingFormPos->Left, 55);
+    QCOMPARE(TimingFormPos->Width, 610);
+    QCOMPARE(TimingFormPos->Height, 266);
+    QCOMPARE(TimingFormPos->Open, true);
 }
 
 // The folders appear at start-up; the file, byte for byte, at the first close.
