@@ -341,6 +341,12 @@ void TOutputEngine::SendTerminations(const TTarget& Destination,
     {
         TLock Guard(fLock);
         fCounters.Datagrams += Sent;
+        // The last number each stream sent is its last termination's, so a
+        // reader of the counters knows the number its next packet carries.
+        TOutputCounters& C = fCounters;
+        for (uint16_t U : Universes)
+            if (U >= C.FirstUniverse && U - C.FirstUniverse < int(C.Sequences.size()))
+                C.Sequences[U - C.FirstUniverse] = uint8_t(fSequences[U] - 1);
         Tell = fOnStreamsEnded;
     }
     // Told once the packets are out, never before them: telling may be slow.
@@ -525,7 +531,9 @@ void TOutputEngine::CountFrame(const std::vector<TFramePacket>& Frame, std::size
     C.FirstUniverse = Frame.front().Universe;
     C.Sequences.resize(Frame.size());
     for (std::size_t I = 0; I < Frame.size(); ++I)
-        C.Sequences[I] = Frame[I].Packet.SequenceNumber;
+        // The last number the stream sent: a datagram that failed left its
+        // number for the next one.
+        C.Sequences[I] = uint8_t(fSequences[Frame[I].Universe] - 1);
     // Only frames that went out are timed: they are what receivers see.
     if (Sent > 0) {
         fFrameLog.push_back({At, Cause, uint32_t(Sent)});
