@@ -551,7 +551,9 @@ void TOutputEngine::CountFrame(const std::vector<TFramePacket>& Frame, std::size
     C.FirstUniverse = Frame.front().Universe;
     C.Sequences.resize(Frame.size());
     for (std::size_t I = 0; I < Frame.size(); ++I)
-        C.Sequences[I] = Frame[I].Packet.SequenceNumber;
+        // The last number the stream sent: a datagram that failed left its
+        // number for the next one.
+        C.Sequences[I] = uint8_t(fSequences[Frame[I].Universe] - 1);
     // Only frames that went out are timed: they are what receivers see.
     if (Sent > 0) {
         fFrameLog.push_back({At, Cause, uint32_t(Sent)});

@@ -100,7 +100,8 @@ struct TOutputCounters {
     bool LastFrameWhole = true;
     // The universes of the newest frame and the last sequence number each
     // sent, by that frame or by its terminations since (Sequences[0] is
-    // FirstUniverse's); empty before any frame.
+    // FirstUniverse's; 255, the number before 0, while it has sent none), so
+    // the next packet of each carries one more; empty before any frame.
     uint16_t FirstUniverse = 0;
     std::vector<uint8_t> Sequences;
     // The intervals between the frames of the last IntervalWindow.

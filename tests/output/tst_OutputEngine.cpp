@@ -546,7 +546,9 @@ void TOutputEngineTest::contract() {
         QCOMPARE(Packets[i].Terminated(), i >= Data.size());
     const TOutputCounters Now = Engine.Counters();
     QCOMPARE(Now.Frames, uint64_t(frames));
-    QCOMPARE(Numbers(Now.Sequences), QList<int>(Width, frames - 1));
+    // The last number each stream sent: its last termination's after a stop.
+    const int Ends = stop ? TOutputEngine::TerminationPackets : 0;
+    QCOMPARE(Numbers(Now.Sequences), QList<int>(Width, frames - 1 + Ends));
 
     // At most one frame a millisecond, timed where the thread sends.
     const auto Times = Client.SendTimes();
@@ -858,7 +860,8 @@ void TOutputEngineTest::idleSpell() {
     QVERIFY(TClock::now() - Asked < 1500ms);
     const TOutputCounters Now = Engine.Counters();
     QCOMPARE(Now.Frames, uint64_t(4));
-    QCOMPARE(Numbers(Now.Sequences), QList<int>{3});
+    // Frames 0..3, then the stream's three terminations.
+    QCOMPARE(Numbers(Now.Sequences), QList<int>{3 + TOutputEngine::TerminationPackets});
     // The stream ended on the way out, and nothing follows.
     const std::vector<TReceivedPacket> Ends = fReceiver->Receive(3, WaitMs);
     QCOMPARE(Ends.size(), std::size_t(3));
@@ -1006,6 +1009,9 @@ void TOutputEngineTest::restOfFrameAfterFailure() {
     QCOMPARE(Failed->FailedDatagrams, uint64_t(2));
     QCOMPARE(Failed->Frames, uint64_t(1));
     QCOMPARE(Failed->Datagrams, uint64_t(1));
+    // A stream's last number is the last it sent: 5 and 6 sent none yet
+    // (255 before 0), 7 sent 0.
+    QCOMPARE(Numbers(Failed->Sequences), (QList<int>{255, 255, 0}));
     std::vector<TReceivedPacket> Packets = fReceiver->Receive(1, WaitMs);
     QCOMPARE(UniversesOf(Packets), QList<int>{7});
     FOLLOWS(Book, Packets);
