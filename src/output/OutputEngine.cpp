@@ -336,6 +336,12 @@ void TOutputEngine::SendTerminations(const TTarget& Destination,
                                     nullptr, &Ignored)) {
                 ++fSequences[U];
                 ++Sent;
+                // The counters follow each packet, so a reader never takes a
+                // number already sent for the next one.
+                TLock Guard(fLock);
+                TOutputCounters& C = fCounters;
+                if (U >= C.FirstUniverse && U - C.FirstUniverse < int(C.Sequences.size()))
+                    C.Sequences[U - C.FirstUniverse] = uint8_t(fSequences[U] - 1);
             }
         }
     }
@@ -343,12 +349,6 @@ void TOutputEngine::SendTerminations(const TTarget& Destination,
     {
         TLock Guard(fLock);
         fCounters.Datagrams += Sent;
-        // The last number each stream sent is its last termination's, so a
-        // reader of the counters knows the number its next packet carries.
-        TOutputCounters& C = fCounters;
-        for (uint16_t U : Universes)
-            if (U >= C.FirstUniverse && U - C.FirstUniverse < int(C.Sequences.size()))
-                C.Sequences[U - C.FirstUniverse] = uint8_t(fSequences[U] - 1);
         Tell = fOnStreamsEnded;
     }
     // Told once the packets are out, never before them: telling may be slow.
