@@ -28,14 +28,16 @@ struct TLatency {
     bool Ok = false;
 };
 
-// Deadlines a few ms apart, at a random point of each millisecond, so a path
-// that waits for a poll shows its wait.
+// Deadlines a few ms over the standard's gap between changes apart, so each is a
+// single change, at a random point of each millisecond, so a path that waits
+// for a poll shows its wait.
 std::vector<TClock::duration> Gaps(int Frames) {
     std::mt19937 Random(12345);
     std::uniform_int_distribution<int> Phase(0, 999);
     std::vector<TClock::duration> Result;
     for (int i = 0; i < Frames; ++i)
-        Result.push_back(std::chrono::microseconds(4000 + Phase(Random)));
+        Result.push_back(TOutputEngine::ChangeGap +
+                         std::chrono::microseconds(1000 + Phase(Random)));
     return Result;
 }
 
@@ -81,6 +83,10 @@ TLatency Program(int Universes, int Frames) {
     TLoopbackRig Rig;
     if (!Rig.Open(Universes))
         return {};
+    // Frame repeat on but an hour apart: only the changes' own frames go
+    // out, no repeats of them that a change a gap later could meet.
+    Rig.Engine->SetFrameRepeat(true, 3600 * 1000);
+    Rig.Receiver.Drain(100);
     std::vector<double> Us;
     bool Ok = true;
     auto Deadline = TClock::now() + std::chrono::milliseconds(20);

@@ -38,19 +38,21 @@ void TOutputEngine::EndStreamsAndStop(std::chrono::milliseconds Limit) {
     fClient->SetActive(false);
 }
 
-void TOutputEngine::RequestFrame() {
+void TOutputEngine::RequestFrame(TPace Pace) {
     fRequests.fetch_add(1);
+    if (Pace == TPace::AsSet)
+        fAsSet.store(true);
     fRequest.Request();
 }
 
-void TOutputEngine::SetLevels(const TDMXArray& Levels) {
+void TOutputEngine::SetLevels(const TDMXArray& Levels, TPace Pace) {
     {
         TLock Guard(fLock);
         std::copy(Levels.begin() + 1, Levels.end(), fLevels.begin() + 1);
         fUniverseLevels.clear();
         ++fVersion;
     }
-    RequestFrame();
+    RequestFrame(Pace);
 }
 
 void TOutputEngine::SetUniverseLevels(uint16_t Universe, const TDMXArray& Levels) {
@@ -334,6 +336,12 @@ void TOutputEngine::SendTerminations(const TTarget& Destination,
                                     nullptr, &Ignored)) {
                 ++fSequences[U];
                 ++Sent;
+                // The counters follow each packet, so a reader never takes a
+                // number already sent for the next one.
+                TLock Guard(fLock);
+                TOutputCounters& C = fCounters;
+                if (U >= C.FirstUniverse && U - C.FirstUniverse < int(C.Sequences.size()))
+                    C.Sequences[U - C.FirstUniverse] = uint8_t(fSequences[U] - 1);
             }
         }
     }
@@ -341,12 +349,6 @@ void TOutputEngine::SendTerminations(const TTarget& Destination,
     {
         TLock Guard(fLock);
         fCounters.Datagrams += Sent;
-        // The last number each stream sent is its last termination's, so a
-        // reader of the counters knows the number its next packet carries.
-        TOutputCounters& C = fCounters;
-        for (uint16_t U : Universes)
-            if (U >= C.FirstUniverse && U - C.FirstUniverse < int(C.Sequences.size()))
-                C.Sequences[U - C.FirstUniverse] = uint8_t(fSequences[U] - 1);
         Tell = fOnStreamsEnded;
     }
     // Told once the packets are out, never before them: telling may be slow.
@@ -364,6 +366,8 @@ void TOutputEngine::Execute(const std::stop_token& Stop) {
     // keep-alive); nothing is sent of its own accord before the first request.
     std::optional<TClock::time_point> NextOwnFrame;
     TClock::time_point LastFrameEnd{};
+    // When the last frame that answered a request went out.
+    TClock::time_point LastChange{};
     int RepeatsOwed = 0;
     // The stop is tested only between frames, so a frame begun is always
     // finished: all its packets, their sequence numbers and its count.
@@ -403,7 +407,7 @@ void TOutputEngine::Execute(const std::stop_token& Stop) {
         const bool Joined = WasLive && Target.Last >= Target.First &&
                             (!fLive || Target.First < fLive->First || Target.Last > fLive->Last);
         const auto Now = TClock::now();
-        const bool Ticked = Tick && fRepeat.TakeTick(Now);
+        bool Ticked = Tick && fRepeat.TakeTick(Now);
         const bool OwnDue = !Tick && NextOwnFrame && Now >= *NextOwnFrame;
         // Woken only to end streams or by a change to frame repeat: the next
         // frame keeps its time.
@@ -411,13 +415,26 @@ void TOutputEngine::Execute(const std::stop_token& Stop) {
             continue;
         // Requests and ticks until then merge into this frame: at most one
         // frame a millisecond however fast they come.
-        if (Requested || Joined || Ticked)
-            std::this_thread::sleep_until(LastFrameEnd + MergeWindow);
+        if (Requested || Joined || Ticked) {
+            TClock::time_point Until = LastFrameEnd + MergeWindow;
+            // A change close behind the last one waits for the standard's
+            // rate, or for a repeat tick due sooner.
+            if (Requested && !Joined && !Ticked && !Resuming && !fAsSet.load()) {
+                TClock::time_point Paced = LastChange + ChangeGap;
+                if (Tick)
+                    Paced = std::min(Paced, *Tick);
+                Until = std::max(Until, Paced);
+            }
+            std::this_thread::sleep_until(Until);
+            // A tick that came due meanwhile goes out with the change.
+            Ticked = Ticked || (Tick && fRepeat.TakeTick(TClock::now()));
+        }
         // Stopped meanwhile: nothing more goes out but the terminations.
         if (!fRunning.load())
             continue;
         // Cleared before anything of the frame is read: a request made from
         // here on, even during this frame, leads to one more frame.
+        fAsSet.store(false);
         const bool Answered = fRequest.Take() || Joined || Resuming;
         Resuming = false;
         // A tick that carries a change counts as the change; the repeats owed
@@ -427,8 +444,11 @@ void TOutputEngine::Execute(const std::stop_token& Stop) {
                                                               : TFrameCause::KeepAlive;
         // A change made since Retire above shows here: the streams the frame
         // did not continue end right after it.
+        const TClock::time_point FrameStart = TClock::now();
         Retire(SendOneFrame(Cause), true);
         LastFrameEnd = TClock::now();
+        if (Answered)
+            LastChange = FrameStart;
         // Frame repeat sends the repeats itself; once it stops, its last frame
         // repeated the levels already, and only the keep-alive is owed.
         if (fRepeat.Enabled())

@@ -13,7 +13,13 @@
 // Timing: a request (a change of levels, start code or priority, or
 // RequestFrame) wakes the thread at once. Frames are at least 1 ms apart:
 // requests made within 1 ms after a frame, or while it is sent, merge into one
-// next frame 1 ms after it.
+// next frame 1 ms after it. Changes keep to DMX512's fastest full-universe
+// rate, 44 frames a second, as E1.31 asks of a source unless the user set
+// another: a change within ChangeGap after the last frame that carried one
+// merges into a frame ChangeGap after it (or into a repeat tick due before
+// that), which carries every change made meanwhile; the first change after a
+// quiet spell goes at once. Frame repeat, and requests paced AsSet (chase
+// steps), keep the rate the operator set.
 //
 // The stream never goes silent while frame repeat is off: after each
 // requested frame the same levels go out three more times, 25 ms apart, and
@@ -108,6 +114,10 @@ struct TOutputCounters {
 class TOutputEngine {
 public:
     static constexpr auto MergeWindow = std::chrono::milliseconds(1);
+    static constexpr auto ChangeGap = std::chrono::microseconds(1'000'000 / 44);
+    // How a request's frame is paced: Limited to ChangeGap, or AsSet by a
+    // rate the operator chose.
+    enum class TPace : uint8_t { Limited, AsSet };
     static constexpr int UnchangedRepeats = 3;
     static constexpr auto RepeatGap = std::chrono::milliseconds(25);
     static constexpr auto KeepAliveGap = std::chrono::milliseconds(900);
@@ -130,8 +140,8 @@ public:
     // Levels: slots 1..512 of Levels (index 0 is ignored). SetLevels gives
     // every universe these levels, dropping levels set for single universes;
     // SetUniverseLevels gives one universe its own until the next SetLevels.
-    // Both request a frame.
-    void SetLevels(const TDMXArray& Levels) EXCLUDES(fLock);
+    // Both request a frame, paced as Pace says.
+    void SetLevels(const TDMXArray& Levels, TPace Pace = TPace::Limited) EXCLUDES(fLock);
     void SetUniverseLevels(uint16_t Universe, const TDMXArray& Levels) EXCLUDES(fLock);
     // What a universe's packets carry now; index 0 is the start code. Without
     // a universe, the levels set for all.
@@ -176,7 +186,7 @@ public:
     void SetRunning(bool Running) EXCLUDES(fLock);
     bool Running() const { return fRunning.load(); }
     // Asks for a frame of the levels as they stand.
-    void RequestFrame();
+    void RequestFrame(TPace Pace = TPace::Limited);
 
     // The intervals are worked out only when asked for (WithIntervals).
     TOutputCounters Counters(bool WithIntervals = true) const EXCLUDES(fLock);
@@ -274,6 +284,8 @@ private:
     std::atomic<bool> fEndAtStop{false};
     std::atomic<TClock::rep> fEndBy{0};
     std::atomic<uint64_t> fRequests{0};
+    // A request paced AsSet is pending: its frame is not held to ChangeGap.
+    std::atomic<bool> fAsSet{false};
     // When frame repeat last started or took a new interval.
     std::atomic<TClock::rep> fDelaySince{0};
 

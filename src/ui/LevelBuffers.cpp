@@ -39,15 +39,16 @@ bool TfmMain::PageShown(TPage Page) const {
     return PageControl && PageControl->currentIndex() == Page;
 }
 
-void TfmMain::WriteLevels(TPage Page, const std::function<void(TDMXArray&)>& Write) {
+void TfmMain::WriteLevels(TPage Page, const std::function<void(TDMXArray&)>& Write,
+                          TOutputEngine::TPace Pace) {
     TDMXArray& Levels = PageLevels(Page);
     if (Write)
         Write(Levels);
     // Another page's levels are on the wire: this one only keeps them.
     if (PageShown(Page))
-        Engine->SetLevels(Levels);
+        Engine->SetLevels(Levels, Pace);
     else
-        UpdateFrame();
+        Engine->RequestFrame(Pace);
     UpdateWindows();
 }
 

@@ -302,7 +302,8 @@ private:
     void btToggleIntensityClick(QObject* Sender);
 
     // ---- chaser (pages/Chaser.cpp) -------------------------------------------------
-    void UpdateChaser();
+    // Pace: AsSet for the chase timer's own steps.
+    void UpdateChaser(TOutputEngine::TPace Pace = TOutputEngine::TPace::Limited);
     // The current step's levels into ChaserLevels and its label, nothing sent.
     void FillChaserLevels();
     void UpdateChaseActions();
@@ -394,7 +395,10 @@ private:
     // and a frame is requested. An empty Write sends the buffer as it is (the
     // chaser fills its buffer first: the buffers belong to the window thread,
     // the lock guards the transmitted levels).
-    void WriteLevels(TPage Page, const std::function<void(TDMXArray&)>& Write = {});
+    // Pace: a chase step keeps the rate the operator set; other changes keep
+    // to the standard's.
+    void WriteLevels(TPage Page, const std::function<void(TDMXArray&)>& Write = {},
+                     TOutputEngine::TPace Pace = TOutputEngine::TPace::Limited);
     TDMXArray& PageLevels(TPage Page);
     bool PageShown(TPage Page) const;
     // The page handlers' shared steps.

@@ -278,6 +278,8 @@ private slots:
     void contract_data();
     void contract();
     void loneRequestAtOnce();
+    void changeRate_data();
+    void changeRate();
     void keepAlive_data();
     void keepAlive();
     void keepAliveFollowsRepeat();
@@ -558,15 +560,16 @@ void TOutputEngineTest::contract() {
 
 void TOutputEngineTest::loneRequestAtOnce() {
     // An idle thread sleeps until asked and then sends at once: no poll and no
-    // merge wait stands between a lone request and its frame. The median of a
-    // few requests keeps one slow wake-up of a busy machine out of it.
+    // merge wait stands between a lone request and its frame, once the
+    // standard's gap since the last change has passed. The median of a few
+    // requests keeps one slow wake-up of a busy machine out of it.
     TOutputEngine Engine;
     QVERIFY(Aim(Engine, fReceiver->Port()));
     Engine.SetFrameRepeat(true, HourMs);
     QVERIFY(fReceiver->Next(WaitMs).has_value());
     std::vector<double> Ms;
     for (int Round = 0; Round < 9; ++Round) {
-        std::this_thread::sleep_for(10ms);
+        std::this_thread::sleep_until(TClock::now() + TOutputEngine::ChangeGap + 5ms);
         const auto Requested = TClock::now();
         Engine.RequestFrame();
         const auto Packet = fReceiver->Next(WaitMs);
@@ -577,6 +580,49 @@ void TOutputEngineTest::loneRequestAtOnce() {
     std::sort(Ms.begin(), Ms.end());
     QVERIFY2(Ms[Ms.size() / 2] < 1.0,
              qPrintable(QStringLiteral("median %1 ms").arg(Ms[Ms.size() / 2])));
+}
+
+void TOutputEngineTest::changeRate_data() {
+    QTest::addColumn<bool>("asSet");
+    QTest::newRow("changes: at most 44 frames a second") << false;
+    QTest::newRow("chase steps: as fast as they come") << true;
+}
+
+// A burst of 100 changes within a second: changes go out at most 44 times a
+// second and the last frame carries the last change; steps paced as set by
+// the operator are not held back.
+void TOutputEngineTest::changeRate() {
+    QFETCH(bool, asSet);
+    TOutputEngine Engine;
+    QVERIFY(Aim(Engine, fReceiver->Port()));
+    Engine.SetFrameRepeat(true, HourMs);
+    QVERIFY(fReceiver->Next(WaitMs).has_value());
+    const auto Pace = asSet ? TOutputEngine::TPace::AsSet : TOutputEngine::TPace::Limited;
+    const auto Start = TClock::now();
+    for (int Change = 1; Change <= 100; ++Change) {
+        Engine.SetLevels(Pattern([&](int) { return uint8_t(Change); }), Pace);
+        std::this_thread::sleep_until(Start + Change * 9ms);
+    }
+    std::vector<TReceivedPacket> Frames;
+    while (auto Packet = fReceiver->Next(200))
+        Frames.push_back(std::move(*Packet));
+    QVERIFY(!Frames.empty());
+    QCOMPARE(int(Frames.back().Slot(1)), 100);
+    // Read after the burst: the kernel's time stamps tell when each arrived.
+    const double Seconds =
+        std::chrono::duration<double>(Frames.back().Stamp - Frames.front().Stamp).count();
+    const double PerSecond = double(Frames.size() - 1) / Seconds;
+    if (asSet) {
+        // Every 9 ms step of a 0.9 s burst is a frame of its own, give or
+        // take one merged by a slow wake-up.
+        QVERIFY2(Frames.size() >= 90, qPrintable(QString::number(Frames.size())));
+    } else {
+        QVERIFY2(PerSecond <= 44.5, qPrintable(QString::number(PerSecond)));
+        // Never held longer than the gap: about 44 a second while changes come.
+        QVERIFY2(Frames.size() >= 30, qPrintable(QString::number(Frames.size())));
+        for (std::size_t i = 1; i < Frames.size(); ++i)
+            QVERIFY(Frames[i].Stamp - Frames[i - 1].Stamp >= TOutputEngine::ChangeGap - 2ms);
+    }
 }
 
 void TOutputEngineTest::keepAlive_data() {

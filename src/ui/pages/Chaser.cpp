@@ -18,13 +18,13 @@ void TfmMain::FillChaserLevels() {
                 uint8_t(slChaseIntensity->Position()));
 }
 
-void TfmMain::UpdateChaser() {
+void TfmMain::UpdateChaser(TOutputEngine::TPace Pace) {
     // Setting an interval restarts a pending tick: only a new delay may do that.
     const int Interval = slChaseDelay->Position() * ChaseDelayUnitMs;
     if (ChaseTimer->interval() != Interval)
         ChaseTimer->setInterval(Interval);
     FillChaserLevels();
-    WriteLevels(ChaserPage);
+    WriteLevels(ChaserPage, {}, Pace);
 }
 
 void TfmMain::UpdateChaseActions() {
@@ -70,12 +70,15 @@ void TfmMain::actChaseResetExecute(QObject* /*Sender*/) {
     }
 }
 
-void TfmMain::actChaseStepFwdExecute(QObject* /*Sender*/) {
+void TfmMain::actChaseStepFwdExecute(QObject* Sender) {
     // The timer keeps ticking while another page is shown: the chase stands still.
     if (!PageShown(ChaserPage))
         return;
     Channel = NextChaseStep(ChaseGrouping, Channel, StartChannel, EndChannel);
-    UpdateChaser();
+    // The chase's own steps go at the delay the operator set, even above
+    // the standard's 44 frames a second.
+    UpdateChaser(Sender == ChaseTimer ? TOutputEngine::TPace::AsSet
+                                      : TOutputEngine::TPace::Limited);
 }
 
 void TfmMain::actChaseStepBackExecute(QObject* /*Sender*/) {
