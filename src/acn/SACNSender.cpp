@@ -33,6 +33,10 @@ static_assert(MaxNameBytes == MaxSourceNameBytes);
 
 } // namespace
 
+void CopySlots(const TDMXArray& From, TDMXArray& To) {
+    std::copy(From.begin() + 1, From.end(), To.begin() + 1);
+}
+
 std::string CutSourceName(const std::string& Value) {
     if (Value.size() <= MaxSourceNameBytes)
         return Value;

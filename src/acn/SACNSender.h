@@ -20,6 +20,8 @@ struct TACNCID {
 
 // Index 0 is the start-code position, indexes 1..512 are DMX slots 1..512.
 using TDMXArray = std::array<uint8_t, 513>;
+// Copies slots 1..512; index 0 of To stays.
+void CopySlots(const TDMXArray& From, TDMXArray& To);
 
 // A 16- or 32-bit field held in network byte order, so the record's bytes are
 // the datagram's bytes.

@@ -48,7 +48,7 @@ void TOutputEngine::RequestFrame(TPace Pace) {
 void TOutputEngine::SetLevels(const TDMXArray& Levels, TPace Pace) {
     {
         TLock Guard(fLock);
-        std::copy(Levels.begin() + 1, Levels.end(), fLevels.begin() + 1);
+        CopySlots(Levels, fLevels);
         fUniverseLevels.clear();
         ++fVersion;
     }
@@ -58,8 +58,7 @@ void TOutputEngine::SetLevels(const TDMXArray& Levels, TPace Pace) {
 void TOutputEngine::SetUniverseLevels(uint16_t Universe, const TDMXArray& Levels) {
     {
         TLock Guard(fLock);
-        TDMXArray& Own = fUniverseLevels[Universe];
-        std::copy(Levels.begin() + 1, Levels.end(), Own.begin() + 1);
+        CopySlots(Levels, fUniverseLevels[Universe]);
         ++fVersion;
     }
     RequestFrame();

@@ -115,10 +115,6 @@ void FillSlots(TDMXArray& Levels, uint8_t Level) {
     std::fill(Levels.begin() + FirstSlot, Levels.end(), Level);
 }
 
-void CopySlots(const TDMXArray& From, TDMXArray& To) {
-    std::copy(From.begin() + FirstSlot, From.end(), To.begin() + FirstSlot);
-}
-
 bool LightsOutside(const TDMXArray& Levels, int32_t First, int32_t Last) {
     for (int32_t n = FirstSlot; n <= LastSlot; ++n)
         if (Levels[std::size_t(n)] != 0 && (n < First || n > Last))

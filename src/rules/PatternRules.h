@@ -77,7 +77,5 @@ constexpr bool IsSlot(int32_t Channel) {
 void SetChannels(TDMXArray& Levels, const TChannelSet& Lit, uint8_t Level);
 // Sets slots 1..512 of Levels to Level; index 0 stays.
 void FillSlots(TDMXArray& Levels, uint8_t Level);
-// Copies slots 1..512; index 0 of To stays.
-void CopySlots(const TDMXArray& From, TDMXArray& To);
 // Whether any of channels 1..512 outside First..Last is lit.
 bool LightsOutside(const TDMXArray& Levels, int32_t First, int32_t Last);

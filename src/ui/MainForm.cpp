@@ -24,9 +24,6 @@ TfmMain::TfmMain(QWidget* Parent) : QWidget(Parent) {
     fCounterPoll = new QTimer(this);
     fCounterPoll->setInterval(NoticeInterval);
     connect(fCounterPoll, &QTimer::timeout, this, &TfmMain::PollOutput);
-    fFigurePoll = new QTimer(this);
-    fFigurePoll->setInterval(FigureInterval);
-    connect(fFigurePoll, &QTimer::timeout, this, &TfmMain::ShowFigures);
     CreateControls();
     FormCreate();
 }
@@ -40,6 +37,9 @@ TfmMain::~TfmMain() {
 void TfmMain::PollOutput() {
     if (!Engine)
         return;
+    // The figures at every FigureInterval of looks: one timer serves both.
+    if (++fPolls % (FigureInterval / NoticeInterval) == 0)
+        ShowFigures();
     const TOutputCounters Counters = Engine->Counters(false);
     const bool NewFailure = Counters.FailedFrames != fSeenFailedFrames;
     if (!NewFailure && Counters.Frames == fSeenFrames && !fNewestOwed)

@@ -418,7 +418,8 @@ private:
 
     // ---- the output's counters (MainForm.cpp) ---------------------------------
     QTimer* fCounterPoll = nullptr;
-    QTimer* fFigurePoll = nullptr;
+    // Looks at the counters since output started.
+    uint64_t fPolls = 0;
     // What the last look at the counters found: a change of either count is a
     // new frame.
     uint64_t fSeenFrames = 0;

@@ -252,11 +252,10 @@ void TfmMain::ApplyOutputRunning() {
     // figures say nothing while idle, and the first come once there are frames.
     laFigures->clear();
     if (OutputRunning) {
+        fPolls = 0;
         fCounterPoll->start();
-        fFigurePoll->start();
     } else {
         fCounterPoll->stop();
-        fFigurePoll->stop();
         // The timing window keeps the frames up to the stop.
         if (fmTiming && fmTiming->isVisible())
             fmTiming->Refresh();
